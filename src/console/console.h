@@ -1,0 +1,31 @@
+// The terminal as the rest of the program sees it: text out, colours, answer lines in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zephran {
+
+// PC text colours the program uses.
+enum class PcColour : int { LightCyan = 11, LightMagenta = 13, Yellow = 14 };
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes UTF-8 text (message texts, converted title bytes, control bytes such as BEL and BS).
+  virtual void Write(std::string_view bytes) = 0;
+  // Sets the foreground colour; writes nothing when output is not a terminal.
+  virtual void SetColour(PcColour colour) = 0;
+  // Returns to the text attribute found at start-up.
+  virtual void RestoreSavedAttribute() = 0;
+  // Makes a spinner step visible at once where someone is watching.
+  virtual void FlushProgress() = 0;
+  // Reads one line of input (without its line end) for a question; nullopt at end of input.
+  // Where input does not come from a terminal, the line is echoed so the transcript reads
+  // like a terminal session.
+  virtual std::optional<std::string> ReadLine() = 0;
+};
+
+}  // namespace zephran

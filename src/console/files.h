@@ -1,0 +1,48 @@
+// Files and directories as the rest of the program sees them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zephran {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Current size in bytes, or -1 when it cannot be read.
+  virtual std::int64_t Size() = 0;
+  // Reads up to into.size() bytes at an absolute position; returns the bytes moved, fewer at
+  // the end of the file or on an error. A negative position moves nothing.
+  virtual std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) = 0;
+  // Writes the bytes at an absolute position; returns the bytes moved, fewer on an error.
+  virtual std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) = 0;
+};
+
+enum class CreateMode {
+  New,      // the name must not exist: the file is created exclusively
+  Replace,  // the user agreed to overwrite: a regular file is truncated, a link is replaced
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading; nullptr when it cannot be opened.
+  virtual std::unique_ptr<File> OpenForReading(const std::string& path) = 0;
+  // True when the name exists in any form (a dangling link and an unreadable file included).
+  virtual bool Exists(const std::string& path) = 0;
+  // Creates an output file; nullptr when it cannot be created as a regular file.
+  virtual std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) = 0;
+  // Opens an existing regular file for reading and writing, never creating it and never
+  // following a link; nullptr when that fails.
+  virtual std::unique_ptr<File> OpenForPatching(const std::string& path) = 0;
+  // True when the path names a regular file (a link counts as what it points to).
+  virtual bool IsRegularFile(const std::string& path) = 0;
+  // The names of the regular files in a directory ("" is the current one), in the order the
+  // directory returns them; empty when it cannot be read.
+  virtual std::vector<std::string> ListRegularFiles(const std::string& directory) = 0;
+};
+
+}  // namespace zephran

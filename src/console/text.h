@@ -1,0 +1,19 @@
+// Turning bytes from outside (title fields, file names) into text that is safe to show.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zephran {
+
+// Title bytes as the DOS console shows them, in UTF-8: code page 866 characters, the DOS
+// glyphs for the control range, except that 7, 8, 10 and 13 stay control bytes and 0 is a space.
+std::string Cp866ToUtf8(std::span<const std::uint8_t> bytes);
+std::string_view Cp866Glyph(std::uint8_t byte);
+
+// A path as it may appear in a message: control characters (0x00-0x1F, 0x7F) become "?".
+std::string PrintablePath(std::string_view path);
+
+}  // namespace zephran

@@ -1,0 +1,54 @@
+#include "extract/copy_out.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "console/text.h"
+#include "extract/offer_save.h"
+#include "scan/block_io.h"
+#include "scan/messages.h"
+
+namespace zephran {
+
+namespace {
+
+constexpr std::int64_t CopyBlockSize = static_cast<std::int64_t>(ScanChunkSize);
+
+bool ConfirmOverwrite(RunState& run) {
+  run.Con.Write(Bel);
+  run.Con.Write("Файл с таким именем уже существует. Перезаписать? (Y/N)\n");
+  const std::optional<char> answer = ReadAnswerLetter(run);
+  return answer == 'Y' || answer == 'y';
+}
+
+// Copies block by block; a block is written only once it was read in full, so after a failure
+// the output holds exactly the complete blocks before it. A negative size copies nothing.
+void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
+  std::int64_t copied = 0;
+  while (copied < size) {
+    const auto block = static_cast<std::size_t>(std::min(CopyBlockSize, size - copied));
+    const std::span<std::uint8_t> bytes(run.ScanBuffer.data(), block);
+    if (ReadChecked(run, *run.SourceFile, start + copied, bytes)) return;
+    if (WriteChecked(run, output, copied, bytes)) return;
+    copied += static_cast<std::int64_t>(block);
+  }
+}
+
+}  // namespace
+
+bool CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::string& name) {
+  run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
+  const bool exists = run.Files.Exists(name);
+  if (exists && !ConfirmOverwrite(run)) return false;
+  std::unique_ptr<File> output =
+      run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
+  if (!output) {
+    run.Con.Write(Bel);
+    run.Con.Write("Не могу открыть файл на запись\n");
+    throw EndOfRun{1};
+  }
+  CopyRange(run, *output, start, size);
+  return true;
+}
+
+}  // namespace zephran

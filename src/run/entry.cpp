@@ -1,0 +1,73 @@
+#include "run/entry.h"
+
+#include <string_view>
+#include <vector>
+
+#include "run/file_list.h"
+#include "scan/messages.h"
+#include "scan/scan_file.h"
+
+namespace zephran {
+
+namespace {
+
+constexpr std::string_view Usage =
+    "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
+    "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
+    "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
+    "Примеры: ZEPHRAN.EXE *.dat\n"
+    "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
+
+// The arguments after the mask that the shell expanded from it: existing regular files that
+// are not switch texts. They join the file list and do not count for the signature table.
+struct SortedArguments {
+  std::vector<std::string> ForTable;  // the mask and every other argument
+  std::vector<std::string> ExtraFiles;
+};
+
+SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
+  SortedArguments sorted;
+  sorted.ForTable.push_back(arguments[0]);
+  for (const std::string& argument : arguments.subspan(1)) {
+    if (!IsSwitchText(argument) && files.IsRegularFile(argument)) {
+      sorted.ExtraFiles.push_back(argument);
+    } else {
+      sorted.ForTable.push_back(argument);
+    }
+  }
+  return sorted;
+}
+
+}  // namespace
+
+int RunZephran(RunState& run, std::span<const std::string> arguments) {
+  run.SaveAllFlag = false;
+  run.SkipAllFlag = false;
+  run.Con.Write("ZEPHRAN 5.0 beta 2\n");
+  if (arguments.empty()) {
+    run.Con.Write(Usage);
+    return 0;
+  }
+  BindRecognisers(run.Table);
+  run.ScanCursor = 0;
+  run.OutputCounter = 0;
+  const SortedArguments sorted = SortArguments(run.Files, arguments);
+  BuildSignatureTable(run.Table, sorted.ForTable);
+  run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
+  AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
+  if (run.FileNameList.empty()) {
+    run.Con.Write(Bel);
+    run.Con.Write("Не найдено файлов для обработки\n");
+    return 1;
+  }
+  try {
+    for (const std::string& path : run.FileNameList) ScanFile(run, path);
+  } catch (const EndOfRun& end) {
+    run.Con.RestoreSavedAttribute();
+    return end.ExitCode;
+  }
+  run.Con.RestoreSavedAttribute();
+  return 0;
+}
+
+}  // namespace zephran

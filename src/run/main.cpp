@@ -1,0 +1,18 @@
+#include <string>
+#include <vector>
+
+#include "console/posix.h"
+#include "run/entry.h"
+#include "run/run_state.h"
+
+int main(int argc, char** argv) {
+  zephran::InstallSignalHandlers();
+  zephran::PosixConsole console;
+  zephran::PosixFileSystem files(console);
+  zephran::RunState run(console, files);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const int exitCode = zephran::RunZephran(run, arguments);
+  run.SourceFile.reset();
+  console.Finish();
+  return exitCode;
+}

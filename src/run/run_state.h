@@ -1,0 +1,53 @@
+// Run-wide state: one object made by the entry routine and handed to every routine that needs it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "run/signature_table.h"
+
+namespace zephran {
+
+// Chunks of the scan and blocks of the copy.
+inline constexpr std::size_t ScanChunkSize = 32768;
+// Bytes read past a full chunk, so that a signature starting in it lies wholly in the buffer.
+inline constexpr std::size_t ScanLookAhead = MaxSignatureLength;
+inline constexpr std::size_t ScanBufferSize = ScanChunkSize + ScanLookAhead;
+
+struct RunState {
+  RunState(Console& console, FileSystem& files) : Con(console), Files(files) {}
+
+  Console& Con;
+  FileSystem& Files;
+
+  SignatureTable Table{};
+  std::vector<std::string> FileNameList;
+
+  // The file under scan; only ScanFile opens and closes it.
+  std::unique_ptr<File> SourceFile;
+  // Absolute position in the SourceFile: where a pass begins, and during a recogniser call the
+  // first byte of the matched signature.
+  std::int64_t ScanCursor = 0;
+  // Size of the SourceFile, read afresh at the start of every scan pass.
+  std::int64_t FileSizeSnapshot = 0;
+  // Shared by the scan loop and CopyOut; allocated once for the whole run.
+  std::vector<std::uint8_t> ScanBuffer = std::vector<std::uint8_t>(ScanBufferSize);
+  std::uint8_t SpinnerPhase = 0;
+
+  // The number in the next output name; wraps after 65,535.
+  std::uint16_t OutputCounter = 0;
+  bool SaveAllFlag = false;
+  bool SkipAllFlag = false;
+};
+
+// Thrown to end the run at once with an exit code; caught by the entry routine only.
+struct EndOfRun {
+  int ExitCode;
+};
+
+}  // namespace zephran

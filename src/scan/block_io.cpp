@@ -1,0 +1,28 @@
+#include "scan/block_io.h"
+
+#include "scan/messages.h"
+
+namespace zephran {
+
+bool ReadChecked(RunState& run, File& file, std::int64_t position, std::span<std::uint8_t> into) {
+  if (file.ReadAt(position, into) == into.size()) return false;
+  run.Con.Write(Bel);
+  run.Con.Write("Ошибка чтения\n");
+  run.ScanCursor = run.FileSizeSnapshot;
+  return true;
+}
+
+bool WriteChecked(RunState& run, File& file, std::int64_t position,
+                  std::span<const std::uint8_t> bytes) {
+  if (file.WriteAt(position, bytes) == bytes.size()) return false;
+  run.Con.Write(Bel);
+  run.Con.Write("Ошибка записи\n");
+  run.ScanCursor = run.FileSizeSnapshot;
+  return true;
+}
+
+bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
+  return run.SourceFile->ReadAt(position, into) != into.size();
+}
+
+}  // namespace zephran

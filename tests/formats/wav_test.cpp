@@ -1,0 +1,80 @@
+#include "formats/wav.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/recognisers.h"
+#include "support/byte_builder.h"
+#include "support/fakes.h"
+
+namespace zephran::testing {
+namespace {
+
+// A RIFF wave with `dataBytes` bytes after the form type, its length field as the format has it.
+std::vector<std::uint8_t> BuildWave(std::uint32_t dataBytes) {
+  return ByteBuilder().Ascii("RIFF").Le32(dataBytes + 4).Ascii("WAVE").Fill(dataBytes, 0x80).Build();
+}
+
+struct MeasureCase {
+  const char* Name;
+  std::uint32_t ChunkLength;
+  std::int64_t Room;
+  std::optional<std::int64_t> Expected;
+};
+
+TEST(MeasureWav, SizeIsChunkLengthPlusHeaderWhenItFits) {
+  const MeasureCase cases[] = {
+      {"empty chunk is the bare header", 0, 8, 8},
+      {"ends exactly at the end of the file", 100, 108, 108},
+      {"one byte past the end", 101, 108, std::nullopt},
+      {"all bits set never fits", 0xFFFFFFFFu, std::int64_t{1} << 40, 4294967303},
+      {"all bits set in a small file", 0xFFFFFFFFu, 1000, std::nullopt},
+  };
+  for (const MeasureCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MeasureWav(row.ChunkLength, row.Room), row.Expected);
+  }
+}
+
+TEST(RecogniseWav, ReportsAndOffersAWaveInsideAFile) {
+  FakeRun fake;
+  fake.Open(ByteBuilder().Fill(100, 'x').Append(BuildWave(10)).Fill(5).Build(), 100);
+  fake.Con.Answers = {"n"};
+  RecogniseWav(fake.Run);
+  EXPECT_EQ(fake.Con.Output,
+            "\nНайден Windows waveform digitized sound\n"
+            "Размер: 22 (00000016h)\n"
+            "Смещение от начала файла: 100 (00000064h)\n"
+            "Изволите записать (Y/N/A/S)? n\n");
+  EXPECT_EQ(fake.Run.ScanCursor, 104);
+}
+
+TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
+  FakeRun fake;
+  auto bytes = BuildWave(10);
+  bytes.pop_back();
+  fake.Open(bytes);
+  RecogniseWav(fake.Run);
+  EXPECT_EQ(fake.Con.Output, "");
+  EXPECT_EQ(fake.Run.ScanCursor, WavStep);
+}
+
+TEST(RecogniseWav, ShortLengthReadDropsTheHitWithItsStep) {
+  FakeRun fake;
+  fake.Open(ByteBuilder().Fill(10).Ascii("RIFF").Fill(3).Build(), 10);
+  RecogniseWav(fake.Run);
+  EXPECT_EQ(fake.Con.Output, "");
+  EXPECT_EQ(fake.Run.ScanCursor, 10 + WavStep);
+}
+
+TEST(RecogniseWav, SavesTheExactRange) {
+  FakeRun fake;
+  const auto wave = BuildWave(40);
+  fake.Open(ByteBuilder().Ascii("junk").Append(wave).Ascii("tail").Build(), 4);
+  fake.Con.Answers = {"y"};
+  RecogniseWav(fake.Run);
+  EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
+  EXPECT_EQ(fake.Run.OutputCounter, 1);
+}
+
+}  // namespace
+}  // namespace zephran::testing

@@ -1,0 +1,135 @@
+#include "support/fakes.h"
+
+#include <algorithm>
+
+namespace zephran::testing {
+
+std::optional<std::string> FakeConsole::ReadLine() {
+  std::optional<std::string> line;
+  if (!Answers.empty()) {
+    line = Answers.front();
+    Answers.pop_front();
+  }
+  Output += line.value_or("") + "\n";
+  return line;
+}
+
+namespace {
+
+class MemoryFile final : public File {
+ public:
+  explicit MemoryFile(std::shared_ptr<MemoryFileData> data) : Data_(std::move(data)) {}
+
+  std::int64_t Size() override { return static_cast<std::int64_t>(Data_->Bytes.size()); }
+
+  std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
+    ++Data_->ReadCount;
+    if (Data_->BeforeRead) Data_->BeforeRead(*Data_);
+    const auto size = static_cast<std::int64_t>(Data_->Bytes.size());
+    if (position < 0 || position >= size) return 0;
+    std::int64_t end = std::min(size, position + static_cast<std::int64_t>(into.size()));
+    if (Data_->FailReadsFrom && end > *Data_->FailReadsFrom) {
+      end = std::max(position, *Data_->FailReadsFrom);
+    }
+    std::copy(Data_->Bytes.begin() + position, Data_->Bytes.begin() + end, into.begin());
+    return static_cast<std::size_t>(end - position);
+  }
+
+  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    if (position < 0) return 0;
+    std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    if (Data_->FailWritesFrom && end > *Data_->FailWritesFrom) {
+      end = std::max(position, *Data_->FailWritesFrom);
+    }
+    const auto count = static_cast<std::size_t>(end - position);
+    if (Data_->Bytes.size() < static_cast<std::size_t>(end)) Data_->Bytes.resize(end);
+    std::copy(bytes.begin(), bytes.begin() + count, Data_->Bytes.begin() + position);
+    return count;
+  }
+
+ private:
+  std::shared_ptr<MemoryFileData> Data_;
+};
+
+}  // namespace
+
+MemoryFileData& MemoryFileSystem::Add(const std::string& path, std::vector<std::uint8_t> bytes) {
+  auto data = std::make_shared<MemoryFileData>();
+  data->Bytes = std::move(bytes);
+  for (auto& entry : Entries) {
+    if (entry.first == path) {
+      entry.second = data;
+      return *data;
+    }
+  }
+  Entries.emplace_back(path, data);
+  return *data;
+}
+
+std::shared_ptr<MemoryFileData> MemoryFileSystem::Find(const std::string& path) const {
+  for (const auto& entry : Entries) {
+    if (entry.first == path) return entry.second;
+  }
+  return nullptr;
+}
+
+std::optional<std::vector<std::uint8_t>> MemoryFileSystem::Contents(const std::string& path) const {
+  if (auto data = Find(path)) return data->Bytes;
+  return std::nullopt;
+}
+
+std::unique_ptr<File> MemoryFileSystem::OpenForReading(const std::string& path) {
+  auto data = Find(path);
+  if (!data || !data->Readable || data->IsDirectory) return nullptr;
+  return std::make_unique<MemoryFile>(data);
+}
+
+bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
+
+std::unique_ptr<File> MemoryFileSystem::CreateOutput(const std::string& path, CreateMode mode) {
+  auto data = Find(path);
+  if (FailCreate || (data && (data->IsDirectory || mode == CreateMode::New))) return nullptr;
+  if (data) {
+    data->Bytes.clear();
+    return std::make_unique<MemoryFile>(data);
+  }
+  Add(path, {});
+  return std::make_unique<MemoryFile>(Find(path));
+}
+
+std::unique_ptr<File> MemoryFileSystem::OpenForPatching(const std::string& path) {
+  auto data = Find(path);
+  if (!data || data->IsDirectory) return nullptr;
+  return std::make_unique<MemoryFile>(data);
+}
+
+bool MemoryFileSystem::IsRegularFile(const std::string& path) {
+  auto data = Find(path);
+  return data && !data->IsDirectory;
+}
+
+std::vector<std::string> MemoryFileSystem::ListRegularFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : Entries) {
+    const std::string& path = entry.first;
+    if (entry.second->IsDirectory || path.compare(0, directory.size(), directory) != 0) continue;
+    const std::string name = path.substr(directory.size());
+    if (name.find('/') == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+FakeRun::FakeRun() : Run(Con, Files) {
+  BindRecognisers(Run.Table);
+  const std::string mask = "*.*";
+  BuildSignatureTable(Run.Table, std::span<const std::string>(&mask, 1));
+}
+
+void FakeRun::Open(std::vector<std::uint8_t> bytes, std::int64_t cursor) {
+  Files.Add("SOURCE.DAT", std::move(bytes));
+  Run.SourceFile = Files.OpenForReading("SOURCE.DAT");
+  Run.FileSizeSnapshot = Run.SourceFile->Size();
+  Run.ScanCursor = cursor;
+}
+
+}  // namespace zephran::testing

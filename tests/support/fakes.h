@@ -1,0 +1,84 @@
+// An in-memory console and file system, so that a whole run can be tested without the disk.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "run/run_state.h"
+
+namespace zephran::testing {
+
+// Records every byte written; colours show as "<11>" and "<saved>" when ShowColours is set.
+// Answers come from a script of lines; after the last one, input has ended. Like a piped run,
+// every line read is echoed.
+class FakeConsole final : public Console {
+ public:
+  void Write(std::string_view bytes) override { Output += bytes; }
+  void SetColour(PcColour colour) override {
+    if (ShowColours) Output += "<" + std::to_string(static_cast<int>(colour)) + ">";
+  }
+  void RestoreSavedAttribute() override {
+    if (ShowColours) Output += "<saved>";
+  }
+  void FlushProgress() override {}
+  std::optional<std::string> ReadLine() override;
+
+  std::string Output;
+  std::deque<std::string> Answers;
+  bool ShowColours = false;
+};
+
+// One in-memory file. Faults can be planted: reads from FailReadsFrom on come up short.
+struct MemoryFileData {
+  std::vector<std::uint8_t> Bytes;
+  std::optional<std::int64_t> FailReadsFrom;   // reads touching this offset or later fall short
+  std::optional<std::int64_t> FailWritesFrom;  // writes touching this offset or later fall short
+  // Called before each read; may change the file (shrink or grow it between passes).
+  std::function<void(MemoryFileData&)> BeforeRead;
+  bool Readable = true;
+  bool IsDirectory = false;  // a name that exists but is not a regular file
+  int ReadCount = 0;
+};
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  // Adds or replaces a regular file.
+  MemoryFileData& Add(const std::string& path, std::vector<std::uint8_t> bytes);
+  // The bytes of a file, or nullopt when there is none of that name.
+  std::optional<std::vector<std::uint8_t>> Contents(const std::string& path) const;
+
+  std::unique_ptr<File> OpenForReading(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override;
+  std::unique_ptr<File> OpenForPatching(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
+  std::vector<std::string> ListRegularFiles(const std::string& directory) override;
+
+  // Files in the order they were added (the "directory order").
+  std::vector<std::pair<std::string, std::shared_ptr<MemoryFileData>>> Entries;
+  bool FailCreate = false;
+
+ private:
+  std::shared_ptr<MemoryFileData> Find(const std::string& path) const;
+};
+
+// A run around the fakes, with the signature table bound and filled as for the mask alone.
+struct FakeRun {
+  FakeRun();
+  // Makes `bytes` the SourceFile, with the cursor and the size snapshot as at a hit.
+  void Open(std::vector<std::uint8_t> bytes, std::int64_t cursor = 0);
+
+  FakeConsole Con;
+  MemoryFileSystem Files;
+  RunState Run;
+};
+
+}  // namespace zephran::testing
