@@ -20,8 +20,8 @@ struct FindTitle {
 
 struct FindReport {
   std::string_view Kind;
-  std::optional<std::string> Channels;  // no channel line when absent
-  std::optional<FindTitle> Title;       // no title line when absent
+  std::optional<std::string> Channels{};  // no channel line when absent
+  std::optional<FindTitle> Title{};       // no title line when absent
   std::int64_t Size = 0;
   std::int64_t Start = 0;
 };

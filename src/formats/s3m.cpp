@@ -1,9 +1,99 @@
-// Not written yet: drops every hit with its step.
+#include "formats/s3m.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "extract/find_report.h"
+#include "extract/offer_save.h"
 #include "formats/recognisers.h"
-#include "run/run_state.h"
+#include "scan/block_io.h"
 
 namespace zephran {
 
-void RecogniseS3m(RunState& run) { run.ScanCursor += 4; }
+namespace {
+
+constexpr std::int64_t FixedHeaderSize = 96;
+constexpr std::size_t OrderCountAt = 32;
+constexpr std::size_t InstrumentCountAt = 34;
+constexpr std::size_t PatternCountAt = 36;
+
+// Instrument header fields.
+constexpr std::size_t SampleParapointerAt = 14;
+constexpr std::size_t SampleLengthAt = 16;  // low word only: the high word is never counted
+constexpr std::size_t FlagsAt = 31;
+constexpr std::size_t MarkAt = 76;
+constexpr std::uint8_t StereoFlag = 0x02;      // left and right halves stored one after the other
+constexpr std::uint8_t SixteenBitFlag = 0x04;  // the length counts samples of two bytes
+
+struct S3mFind {
+  S3mLead Lead;
+  std::int64_t Size = 0;
+};
+
+// Reads the module's header, its instrument parapointers and every instrument header they
+// point to, in table order. Nullopt when the hit is dropped: rejected, or a read fell short.
+std::optional<S3mFind> MeasureS3mAt(RunState& run, std::int64_t moduleStart) {
+  S3mFind find;
+  if (ReadQuiet(run, moduleStart, find.Lead.Span())) return std::nullopt;  // short read
+  const S3mCounts counts = ReadS3mCounts(find.Lead);
+  if (counts.Instruments < 1) return std::nullopt;
+
+  std::vector<std::uint8_t> parapointers(2 * static_cast<std::size_t>(counts.Instruments));
+  if (ReadQuiet(run, moduleStart + S3mParapointerTableOffset(counts.Orders), parapointers)) {
+    return std::nullopt;  // short read
+  }
+  std::int64_t size = 0;
+  for (std::size_t at = 0; at < parapointers.size(); at += 2) {
+    S3mInstrumentHeader header;
+    const std::int64_t headerOffset = S3mParagraphOffset(*Le16At(parapointers, at));
+    if (ReadQuiet(run, moduleStart + headerOffset, header.Span())) return std::nullopt;
+    size = std::max(size, S3mSampleEnd(header));
+  }
+  const auto fitted = FitS3m(size, run.FileSizeSnapshot - moduleStart);
+  if (!fitted) return std::nullopt;
+  find.Size = *fitted;
+  return find;
+}
+
+}  // namespace
+
+S3mCounts ReadS3mCounts(const S3mLead& lead) {
+  return {.Orders = lead.Le16<OrderCountAt>(),
+          .Instruments = static_cast<std::int16_t>(lead.Le16<InstrumentCountAt>()),
+          .Patterns = lead.Le16<PatternCountAt>()};
+}
+
+std::int64_t S3mParapointerTableOffset(std::uint16_t orderCount) {
+  return FixedHeaderSize + orderCount;
+}
+
+std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header) {
+  const auto mark = header.Field<MarkAt, 4>();
+  if (!std::equal(mark.begin(), mark.end(), "SCRS")) return 0;
+  std::int64_t dataBytes = header.Le16<SampleLengthAt>();
+  const std::uint8_t flags = header.U8<FlagsAt>();
+  if (flags & SixteenBitFlag) dataBytes *= 2;
+  if (flags & StereoFlag) dataBytes *= 2;
+  return S3mParagraphOffset(header.Le16<SampleParapointerAt>()) + dataBytes;
+}
+
+std::optional<std::int64_t> FitS3m(std::int64_t size, std::int64_t room) {
+  if (size == 0 || size > room) return std::nullopt;
+  return size;
+}
+
+void RecogniseS3m(RunState& run) {
+  if (run.ScanCursor >= S3mSignatureOffset) {
+    const std::int64_t moduleStart = run.ScanCursor - S3mSignatureOffset;
+    if (const auto find = MeasureS3mAt(run, moduleStart)) {
+      PrintFindReport(run, {.Kind = "Найден S3M",
+                            .Title = FindTitle{find->Lead.Field<0, S3mTitleWidth>()},
+                            .Size = find->Size,
+                            .Start = moduleStart});
+      OfferSave(run, moduleStart, find->Size, ".s3m");
+    }
+  }
+  run.ScanCursor += S3mStep;  // found or not, and after a short read
+}
 
 }  // namespace zephran

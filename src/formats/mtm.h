@@ -1,0 +1,48 @@
+// MultiTracker modules: the size is the sum of the parts the header counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "formats/byte_fields.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t MtmStep = 3;
+// The header fields from the title to the sample count, read in one piece after the
+// signature and the version byte.
+inline constexpr std::int64_t MtmHeaderOffset = 4;
+inline constexpr std::size_t MtmHeaderSize = 27;
+inline constexpr std::size_t MtmTitleWidth = 20;
+// The first sample record's length field, and the distance between sample records.
+inline constexpr std::int64_t MtmFirstSampleLengthOffset = 88;
+inline constexpr std::size_t MtmSampleRecordSize = 37;
+
+using MtmHeader = HeaderBytes<MtmHeaderSize>;
+
+struct MtmCounts {
+  std::uint16_t Tracks = 0;
+  std::uint8_t LastPattern = 0;  // patterns are numbered from 0
+  std::uint16_t CommentLength = 0;
+  std::uint8_t Samples = 0;
+};
+
+MtmCounts ReadMtmCounts(const MtmHeader& header);
+
+// The bytes from the first sample length field to the end of the last one.
+constexpr std::size_t MtmSampleLengthsSpan(std::uint8_t samples) {
+  return samples == 0 ? 0 : MtmSampleRecordSize * (samples - 1u) + 4;
+}
+
+// The sample lengths in `lengths` (read from the first length field on), each a signed 32-bit
+// value, summed modulo 2^32 as the format defines.
+std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t samples);
+
+// The module's size when it is a find: positive and within the `room` bytes from the module
+// start to the end of the scanned file.
+std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sampleTotal,
+                                       std::int64_t room);
+
+}  // namespace zephran

@@ -1,0 +1,46 @@
+// Scream Tracker 3 modules: the size is where the farthest sample data end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "formats/byte_fields.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t S3mStep = 4;
+// "SCRM" stands this far into the module.
+inline constexpr std::int64_t S3mSignatureOffset = 44;
+// The title and the order, instrument and pattern counts.
+inline constexpr std::size_t S3mLeadSize = 38;
+inline constexpr std::size_t S3mTitleWidth = 28;
+inline constexpr std::size_t S3mInstrumentHeaderSize = 80;
+
+using S3mLead = HeaderBytes<S3mLeadSize>;
+using S3mInstrumentHeader = HeaderBytes<S3mInstrumentHeaderSize>;
+
+struct S3mCounts {
+  std::uint16_t Orders = 0;
+  std::int16_t Instruments = 0;  // taken as signed: below 1 there is no module
+  std::uint16_t Patterns = 0;
+};
+
+S3mCounts ReadS3mCounts(const S3mLead& lead);
+
+// Module offset of the instrument parapointers, which follow the 96-byte header and the orders.
+std::int64_t S3mParapointerTableOffset(std::uint16_t orderCount);
+
+// Module offset of a parapointer, which counts 16-byte paragraphs.
+inline std::int64_t S3mParagraphOffset(std::uint16_t parapointer) {
+  return std::int64_t{parapointer} * 16;
+}
+
+// Module offset where a sampled instrument's data end, or 0 for a header not marked "SCRS".
+std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header);
+
+// The module's size when it is a find: some sample data, ending within the `room` bytes from
+// the module start to the end of the scanned file.
+std::optional<std::int64_t> FitS3m(std::int64_t size, std::int64_t room);
+
+}  // namespace zephran
