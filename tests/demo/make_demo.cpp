@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "support/byte_builder.h"
+#include "support/mod_fixture.h"
+#include "support/mtm_fixture.h"
+#include "support/s3m_fixture.h"
+#include "support/stm_fixture.h"
 
 namespace {
 
-using zephran::testing::ByteBuilder;
+namespace t = zephran::testing;
+using t::ByteBuilder;
 
 // A plain DOS program header: "MZ", two relocation entries, entry point in the code that
 // follows, so the scan warns about an executable but names no packer.
@@ -31,7 +36,8 @@ std::vector<std::uint8_t> ProgramHeader() {
 
 std::vector<std::uint8_t> Wave() {
   ByteBuilder samples;
-  for (int i = 0; i < 800; ++i) samples.U8(static_cast<std::uint8_t>(128 + (i % 40 < 20 ? 60 : -60)));
+  for (int i = 0; i < 800; ++i)
+    samples.U8(static_cast<std::uint8_t>(128 + (i % 40 < 20 ? 60 : -60)));
   return ByteBuilder()
       .Ascii("RIFF")
       .Le32(36 + 800)
@@ -48,6 +54,27 @@ std::vector<std::uint8_t> Wave() {
       .Le32(800)
       .Append(samples.Build())
       .Build();
+}
+
+std::vector<std::uint8_t> Module(const char* title, const char* tag) {
+  t::ModFixture module;
+  module.Title = title;
+  module.Tag = tag;
+  return module.Build();
+}
+
+// One find of every kind, in the order they lie in the file.
+std::vector<std::vector<std::uint8_t>> Finds() {
+  return {
+      Wave(),
+      Module("standard four voices", "M.K."),
+      Module("six channel tune", "6CHN"),
+      Module("twelve channels", "12CH"),
+      Module("twilight zone tune", "4TZ "),
+      t::S3mFixture{.Title = "scream tracker 3 demo"}.Build(),
+      t::StmFixture{.Title = "scream tracker 2"}.Build(),
+      t::MtmFixture{.Title = "multitracker demo"}.Build(),
+  };
 }
 
 // Filler between the finds: text-like bytes that hold no signature.
@@ -69,14 +96,15 @@ int main(int argc, char** argv) {
 
   ByteBuilder blob;
   blob.Append(ProgramHeader());
-  for (const auto& find : {Wave()}) {
+  for (const auto& find : Finds()) {
     blob.Append(Filler(333)).Append(find);
   }
   blob.Append(Filler(100));
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const auto& bytes = blob.Bytes();
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::cerr << "zephran_demo: cannot write " << path << "\n";
     return 1;
