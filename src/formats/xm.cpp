@@ -1,9 +1,94 @@
-// Not written yet: drops every hit with its step.
+#include "formats/xm.h"
+
+#include <string_view>
+
+#include "extract/find_report.h"
+#include "extract/offer_save.h"
+#include "formats/byte_fields.h"
 #include "formats/recognisers.h"
-#include "run/run_state.h"
+#include "scan/block_io.h"
 
 namespace zephran {
 
-void RecogniseXm(RunState& run) { run.ScanCursor += 17; }
+namespace {
+
+constexpr std::string_view XmKind = "Найден XM";
+
+// The header size H is counted from its own field: the first pattern begins at 60 + H. The
+// pattern and instrument counts follow at 70 and 72; the three are read in one piece.
+constexpr std::int32_t HeaderSizeOffset = 60;
+using XmCounts = HeaderBytes<14>;  // from the header size to the instrument count
+
+// A pattern: its header length at 0 and the size of its packed data at 7.
+using PatternFields = HeaderBytes<9>;
+// An instrument: its header size at 0 and its sample count at 27.
+using InstrumentFields = HeaderBytes<29>;
+// The sample headers follow the instrument header back to back; each opens with the length of
+// its sample data, which follows the last sample header.
+constexpr std::int32_t SampleHeaderSize = 40;
+
+}  // namespace
+
+// The walk cannot run forever: each of its three loops is bounded by an unsigned 16-bit count
+// read before it starts, whatever the sizes it adds.
+std::optional<std::int32_t> MeasureXm(const XmReadAt& readAt) {
+  XmCounts counts;
+  if (readAt(HeaderSizeOffset, counts.Span())) return std::nullopt;
+  std::int32_t offset = WrappingAdd32(HeaderSizeOffset, AsSigned32(counts.Le32<0>()));
+  const std::uint16_t patterns = counts.Le16<10>();
+  const std::uint16_t instruments = counts.Le16<12>();
+
+  for (std::uint16_t p = 0; p < patterns; ++p) {
+    PatternFields pattern;
+    if (readAt(offset, pattern.Span())) return std::nullopt;
+    offset = WrappingAdd32(offset, AsSigned32(pattern.Le32<0>()));
+    offset = WrappingAdd32(offset, pattern.Le16<7>());
+  }
+
+  for (std::uint16_t i = 0; i < instruments; ++i) {
+    InstrumentFields instrument;
+    if (readAt(offset, instrument.Span())) return std::nullopt;
+    offset = WrappingAdd32(offset, AsSigned32(instrument.Le32<0>()));
+    const std::uint16_t samples = instrument.Le16<27>();
+    // The sample headers' positions depend on the instrument header size alone, not on the
+    // sample lengths added on the way.
+    std::int64_t sampleHeader = offset;
+    for (std::uint16_t s = 0; s < samples; ++s) {
+      HeaderBytes<4> length;
+      if (readAt(sampleHeader, length.Span())) return std::nullopt;
+      sampleHeader += SampleHeaderSize;
+      offset = WrappingAdd32(WrappingAdd32(offset, SampleHeaderSize), AsSigned32(length.Le32<0>()));
+    }
+  }
+  return offset;
+}
+
+namespace {
+
+// Announces the module before any read, the title once it is read, and the size and offset
+// once the walk is done. A short read ends it with the lines printed so far; so does a negative
+// size, which no copy could take as a byte count.
+void AnnounceXm(RunState& run, std::int64_t start) {
+  PrintKindLine(run, XmKind);
+  HeaderBytes<XmTitleWidth> title;
+  if (ReadQuiet(run, start + XmTitleOffset, title.Span())) return;
+  PrintTitleLine(run, {.Bytes = title.Bytes});
+  const auto readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
+    return ReadQuiet(run, start + offset, into);
+  };
+  const std::optional<std::int32_t> size = MeasureXm(readAt);
+  if (!size || *size < 0) return;
+  PrintSizeAndOffsetLines(run, *size, start);
+  OfferSave(run, start, *size, ".xm");
+}
+
+}  // namespace
+
+// No fit test: a module whose size runs past the end of the scanned file is offered all the
+// same, and its copy stops at the read failure there.
+void RecogniseXm(RunState& run) {
+  AnnounceXm(run, run.ScanCursor);
+  run.ScanCursor += XmStep;  // found or not, and after a short read
+}
 
 }  // namespace zephran

@@ -1,0 +1,199 @@
+#include "formats/xm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "formats/recognisers.h"
+#include "support/byte_builder.h"
+#include "support/fakes.h"
+#include "support/xm_fixture.h"
+
+namespace zephran::testing {
+namespace {
+
+// Reads from the bytes as the recogniser reads from the scanned file: short outside them.
+XmReadAt ReaderOver(const std::vector<std::uint8_t>& bytes) {
+  return [&bytes](std::int64_t offset, std::span<std::uint8_t> into) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (offset < 0 || offset + static_cast<std::int64_t>(into.size()) > size) return true;
+    std::copy_n(bytes.begin() + offset, into.size(), into.begin());
+    return false;
+  };
+}
+
+// Header fields a test overwrites in a built module.
+constexpr std::size_t PatternCountField = 70;
+constexpr std::size_t InstrumentCountField = 72;
+// The first instrument's sample count in a module of one default pattern.
+constexpr std::size_t FirstSampleCountField = 336 + 109 + 27;
+
+std::vector<std::uint8_t> WithLe16At(std::vector<std::uint8_t> bytes, std::size_t at,
+                                     std::uint16_t value) {
+  return ByteBuilder().Append(bytes).PutLe16At(at, value).Build();
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+std::uint32_t Pattern32(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+const XmFixture Bare{.Patterns = {}, .Instruments = {}};
+
+struct MeasureCase {
+  const char* Name;
+  std::vector<std::uint8_t> Module;
+  std::optional<std::int32_t> Expected;
+};
+
+TEST(MeasureXm, SumsHeaderPatternsInstrumentsAndSamples) {
+  const MeasureCase cases[] = {
+      {"H 276, a pattern of 9 + 100, an instrument of 263 with 1,000 sample bytes",
+       XmFixture{}.Build(), 336 + 109 + 263 + 40 + 1000},
+      {"no pattern and no instrument: 60 + H", Bare.Build(), 60 + 276},
+      {"an instrument without samples adds its header alone",
+       XmFixture{.Instruments = {{.Samples = {}}}}.Build(), 336 + 109 + 263},
+      {"every pattern, instrument and sample counts",
+       XmFixture{.Patterns = {{}, {.HeaderLength = 12, .Rows = 64, .PackedSize = 256}},
+                 .Instruments = {{.Samples = {{.Length = 1000}, {.Length = 500}}},
+                                 {.HeaderSize = 29, .Samples = {}}}}
+           .Build(),
+       336 + 109 + (12 + 256) + 263 + (40 + 1000) + (40 + 500) + 29},
+      {"sample lengths wrap around modulo 2^32",
+       XmFixture{.Instruments = {{.Samples = {{.Length = 0, .StoredLength = 0x7FFFFFFF},
+                                              {.Length = 0, .StoredLength = 0x7FFFFFFF}}}}}
+           .Build(),
+       336 + 109 + 263 + 40 + 40 - 2},
+      {"a header size of 0",
+       XmFixture{.StoredHeaderSize = 0, .Patterns = {}, .Instruments = {}}.Build(), 60},
+      {"a header size of -60 gives size 0",
+       XmFixture{.StoredHeaderSize = Pattern32(-60), .Patterns = {}, .Instruments = {}}.Build(), 0},
+      {"a header size of -61 gives size -1",
+       XmFixture{.StoredHeaderSize = Pattern32(-61), .Patterns = {}, .Instruments = {}}.Build(),
+       -1},
+      {"the largest header size wraps 60 + H below zero",
+       XmFixture{.StoredHeaderSize = 0x7FFFFFFF, .Patterns = {}, .Instruments = {}}.Build(),
+       INT32_MIN + 59},
+  };
+  for (const MeasureCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MeasureXm(ReaderOver(row.Module)), row.Expected);
+  }
+}
+
+TEST(MeasureXm, DropsTheHitWhenAReadFallsShort) {
+  const MeasureCase cases[] = {
+      {"the counts cut off by the end", Cut(XmFixture{}.Build(), 73), std::nullopt},
+      {"a pattern beyond the end", WithLe16At(Bare.Build(), PatternCountField, 1), std::nullopt},
+      {"an instrument beyond the end", WithLe16At(Bare.Build(), InstrumentCountField, 1),
+       std::nullopt},
+      {"a sample header beyond the end",
+       WithLe16At(XmFixture{.Instruments = {{.Samples = {}}}}.Build(), FirstSampleCountField, 1),
+       std::nullopt},
+      {"a negative header size puts the first pattern before the file",
+       XmFixture{.StoredHeaderSize = Pattern32(-100)}.Build(), std::nullopt},
+      {"a huge header size puts the first pattern past the end",
+       XmFixture{.StoredHeaderSize = 0x40000000}.Build(), std::nullopt},
+  };
+  for (const MeasureCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MeasureXm(ReaderOver(row.Module)), row.Expected);
+  }
+}
+
+const std::string KindLine = "\nНайден XM\n";
+const std::string TitleLine = "Название: demo" + std::string(16, ' ') + "\n";
+
+TEST(RecogniseXm, AnnouncesMeasuresAndOffersTheModule) {
+  FakeRun fake;
+  fake.Open(ByteBuilder().Fill(10, 'x').Append(XmFixture{}.Build()).Build(), 10);
+  fake.Con.Answers = {"n"};
+  RecogniseXm(fake.Run);
+  EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
+                                 "Размер: 1748 (000006D4h)\n"
+                                 "Смещение от начала файла: 10 (0000000Ah)\n"
+                                 "Изволите записать (Y/N/A/S)? n\n");
+  EXPECT_EQ(fake.Run.ScanCursor, 10 + XmStep);
+}
+
+TEST(RecogniseXm, SavesTheMeasuredRange) {
+  FakeRun fake;
+  const auto module = XmFixture{}.Build();
+  fake.Open(ByteBuilder().Ascii("junk").Append(module).Ascii("tail").Build(), 4);
+  fake.Con.Answers = {"y"};
+  RecogniseXm(fake.Run);
+  EXPECT_EQ(fake.Files.Contents("mus_0.xm"), module);
+}
+
+// With "save all" in force, a find that got as far as its size would be written at once.
+TEST(RecogniseXm, KeepsTheLinesPrintedBeforeAShortReadOrANegativeSize) {
+  struct DropCase {
+    const char* Name;
+    std::vector<std::uint8_t> Module;
+    std::string Output;
+  };
+  const DropCase cases[] = {
+      {"fewer than 37 bytes: the title read falls short",
+       ByteBuilder().Ascii("Extended Module: ").Ascii("short title").Build(), KindLine},
+      {"the walk runs past the end", WithLe16At(Bare.Build(), PatternCountField, 1),
+       KindLine + TitleLine},
+      {"a negative size",
+       XmFixture{.StoredHeaderSize = Pattern32(-61), .Patterns = {}, .Instruments = {}}.Build(),
+       KindLine + TitleLine},
+  };
+  for (const DropCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    fake.Open(ByteBuilder().Fill(3, 'x').Append(row.Module).Build(), 3);
+    fake.Run.SaveAllFlag = true;
+    RecogniseXm(fake.Run);
+    EXPECT_EQ(fake.Con.Output, row.Output);
+    EXPECT_EQ(fake.Run.ScanCursor, 3 + XmStep);
+    EXPECT_FALSE(fake.Files.Contents("mus_0.xm"));
+  }
+}
+
+TEST(RecogniseXm, OffersASizeOfZeroAndSavesAnEmptyFile) {
+  FakeRun fake;
+  fake.Open(
+      XmFixture{.StoredHeaderSize = Pattern32(-60), .Patterns = {}, .Instruments = {}}.Build());
+  fake.Con.Answers = {"y"};
+  RecogniseXm(fake.Run);
+  EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
+                                 "Размер: 0 (00000000h)\n"
+                                 "Смещение от начала файла: 0 (00000000h)\n"
+                                 "Изволите записать (Y/N/A/S)? y\n"
+                                 "Пишем в файл: mus_0.xm\n");
+  EXPECT_EQ(fake.Files.Contents("mus_0.xm"), std::vector<std::uint8_t>{});
+}
+
+TEST(RecogniseXm, OffersAModuleThatRunsPastTheEndOfTheFile) {
+  FakeRun fake;
+  fake.Open(Cut(XmFixture{}.Build(), 1000));
+  fake.Con.Answers = {"n"};
+  RecogniseXm(fake.Run);
+  EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
+                                 "Размер: 1748 (000006D4h)\n"
+                                 "Смещение от начала файла: 0 (00000000h)\n"
+                                 "Изволите записать (Y/N/A/S)? n\n");
+}
+
+// Positions before the module but inside the scanned file are read like any other.
+TEST(RecogniseXm, ReadsAPatternHeaderBeforeTheModuleStart) {
+  FakeRun fake;
+  const auto before = ByteBuilder().Fill(100, 'x').PutLe32At(60, 100).PutLe16At(67, 0).Build();
+  const XmFixture module{.StoredHeaderSize = Pattern32(-100), .Instruments = {}};
+  fake.Open(ByteBuilder().Append(before).Append(module.Build()).Build(), 100);
+  fake.Con.Answers = {"n"};
+  RecogniseXm(fake.Run);
+  EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
+                                 "Размер: 60 (0000003Ch)\n"  // -40 + 100 + 0
+                                 "Смещение от начала файла: 100 (00000064h)\n"
+                                 "Изволите записать (Y/N/A/S)? n\n");
+}
+
+}  // namespace
+}  // namespace zephran::testing
