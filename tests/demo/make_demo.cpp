@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "support/byte_builder.h"
+#include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
 #include "support/mtm_fixture.h"
 #include "support/s3m_fixture.h"
 #include "support/stm_fixture.h"
+#include "support/voc_fixture.h"
+#include "support/xm_fixture.h"
 
 namespace {
 
@@ -74,6 +77,9 @@ std::vector<std::vector<std::uint8_t>> Finds() {
       t::S3mFixture{.Title = "scream tracker 3 demo"}.Build(),
       t::StmFixture{.Title = "scream tracker 2"}.Build(),
       t::MtmFixture{.Title = "multitracker demo"}.Build(),
+      t::MidiFixture{}.Build(),
+      t::VocFixture{}.Build(),
+      t::XmFixture{.Title = "fasttracker 2 demo"}.Build(),
   };
 }
 
