@@ -1,0 +1,111 @@
+# Installs the manual pages and describes the Debian package: `cpack -G DEB` in a build
+# directory makes zephran_<version>_<arch>.deb with /usr/bin/zephran, the English and the
+# Russian manual page, and the copyright and changelog files Debian asks for.
+include(GNUInstallDirs)
+
+set(ZEPHRAN_DEBIAN_VERSION "${PROJECT_VERSION}~beta2" CACHE STRING
+    "Upstream part of the Debian package version")
+set(ZEPHRAN_MAINTAINER "ZEPHRAN developers <zephran@packages.invalid>" CACHE STRING
+    "Maintainer field of the Debian package")
+
+# Debian ships manual pages and changelogs compressed with gzip -9n: no name and no time stamp
+# in the header, so the same sources always give the same package.
+find_program(ZEPHRAN_GZIP gzip)
+set(ZEPHRAN_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+
+# Compresses `source` to `output` at build time; with no gzip about, `output` is a plain copy
+# (for a man that reads uncompressed pages only; the package always has gzip).
+function(zephran_compressed source output)
+  if(ZEPHRAN_GZIP)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${ZEPHRAN_GZIP} -9nc ${source} > ${output}
+      DEPENDS ${source} VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
+      DEPENDS ${source} VERBATIM)
+  endif()
+endfunction()
+
+if(ZEPHRAN_GZIP)
+  set(ZEPHRAN_GZ_SUFFIX .gz)
+endif()
+
+# Manual pages: English under man1, Russian (UTF-8) under ru/man1.
+set(ZEPHRAN_MAN_EN ${ZEPHRAN_PACKAGING_DIR}/man/man1/zephran.1${ZEPHRAN_GZ_SUFFIX})
+set(ZEPHRAN_MAN_RU ${ZEPHRAN_PACKAGING_DIR}/man/ru/man1/zephran.1${ZEPHRAN_GZ_SUFFIX})
+file(MAKE_DIRECTORY ${ZEPHRAN_PACKAGING_DIR}/man/man1 ${ZEPHRAN_PACKAGING_DIR}/man/ru/man1)
+zephran_compressed(${CMAKE_SOURCE_DIR}/docs/man/zephran.1 ${ZEPHRAN_MAN_EN})
+zephran_compressed(${CMAKE_SOURCE_DIR}/docs/man/ru/zephran.1 ${ZEPHRAN_MAN_RU})
+
+# The files Debian wants in /usr/share/doc/zephran. The changelog entry is made from the
+# version; the copyright file quotes the licence file of the source tree when there is one.
+set(ZEPHRAN_CHANGELOG ${ZEPHRAN_PACKAGING_DIR}/changelog)
+# The day of the build (or of SOURCE_DATE_EPOCH), so that rebuilds on one day are identical.
+string(TIMESTAMP ZEPHRAN_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+file(WRITE ${ZEPHRAN_CHANGELOG}
+  "zephran (${ZEPHRAN_DEBIAN_VERSION}) unstable; urgency=medium\n\n"
+  "  * Release ${ZEPHRAN_DEBIAN_VERSION}.\n\n"
+  " -- ${ZEPHRAN_MAINTAINER}  ${ZEPHRAN_CHANGELOG_DATE}\n")
+zephran_compressed(${ZEPHRAN_CHANGELOG} ${ZEPHRAN_CHANGELOG}.out)
+
+set(ZEPHRAN_COPYRIGHT ${ZEPHRAN_PACKAGING_DIR}/copyright)
+set(ZEPHRAN_LICENSE_TEXT "The authors have not stated the licence terms yet.")
+foreach(candidate LICENSE LICENSE.txt LICENSE.md COPYING)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${candidate})
+    file(READ ${CMAKE_SOURCE_DIR}/${candidate} ZEPHRAN_LICENSE_TEXT)
+    break()
+  endif()
+endforeach()
+# Each line of the licence text becomes a continuation line; empty lines are written as ".".
+string(TIMESTAMP ZEPHRAN_COPYRIGHT_YEAR "%Y" UTC)
+string(STRIP "${ZEPHRAN_LICENSE_TEXT}" ZEPHRAN_LICENSE_TEXT)
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" ZEPHRAN_LICENSE_TEXT "${ZEPHRAN_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " ZEPHRAN_LICENSE_TEXT "${ZEPHRAN_LICENSE_TEXT}")
+file(WRITE ${ZEPHRAN_COPYRIGHT}
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: zephran\n\n"
+  "Files: *\n"
+  "Copyright: ${ZEPHRAN_COPYRIGHT_YEAR} the ZEPHRAN developers\n"
+  "License: zephran\n"
+  " ${ZEPHRAN_LICENSE_TEXT}\n")
+
+add_custom_target(zephran_package_files ALL
+  DEPENDS ${ZEPHRAN_MAN_EN} ${ZEPHRAN_MAN_RU} ${ZEPHRAN_CHANGELOG}.out)
+
+install(FILES ${ZEPHRAN_MAN_EN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZEPHRAN_MAN_RU} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+install(FILES ${ZEPHRAN_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${ZEPHRAN_CHANGELOG}.out DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  RENAME changelog.Debian${ZEPHRAN_GZ_SUFFIX})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zephran)
+set(CPACK_PACKAGE_VENDOR "the ZEPHRAN developers")
+set(CPACK_PACKAGE_CONTACT "${ZEPHRAN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "find music modules and sound files inside other files and save them")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "ZEPHRAN searches arbitrary files, such as game and demo data files, archives\n"
+    "and executables, for music modules and sound files stored inside them:\n"
+    "Scream Tracker 2 songs (STM), Scream Tracker 3 modules (S3M), ProTracker\n"
+    "family modules (MOD), MultiTracker modules (MTM), RIFF wave files (WAV),\n"
+    "standard MIDI files, Creative Voice files (VOC) and extended modules (XM).\n"
+    "\n"
+    "It measures each find from its header, reports its kind, title, size and\n"
+    "offset, asks whether to save it, and copies it out into a file of its own.\n"
+    "Answers can come from a pipe, so whole trees can be scanned in batch.\n"
+    "It also names the packer of DOS executables. Its messages are in Russian.")
+set(CPACK_DEBIAN_PACKAGE_VERSION "${ZEPHRAN_DEBIAN_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEPHRAN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
