@@ -22,7 +22,9 @@ class Console {
   virtual void RestoreSavedAttribute() = 0;
   // Makes a spinner step visible at once where someone is watching.
   virtual void FlushProgress() = 0;
-  // Reads one line of input (without its line end) for a question; nullopt at end of input.
+  // Reads one line of input for a question, without its line end and one trailing "\r";
+  // nullopt at end of input. Only the start of a very long line is returned (the answer is
+  // its first byte); the rest is read and dropped.
   // Where input does not come from a terminal, the line is echoed so the transcript reads
   // like a terminal session.
   virtual std::optional<std::string> ReadLine() = 0;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -27,8 +29,17 @@ class PosixConsole final : public Console {
   void HonourBreak();
 
  private:
+  // The answer line being read.
+  struct AnswerLine {
+    std::string Kept;                 // the start of the line
+    bool Started = false;             // a byte or the line end has been read
+    bool HeldCarriageReturn = false;  // a "\r" that is dropped if the line ends after it
+  };
+
   void Flush();
   bool FillInput();
+  void TakeLineBytes(std::string_view bytes, AnswerLine& line);
+  void KeepLineBytes(std::string_view bytes, AnswerLine& line);
 
   bool OutputIsTerminal_;
   bool InputIsTerminal_;

@@ -1,6 +1,9 @@
+#include <signal.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,6 +14,8 @@ namespace zephran {
 namespace {
 
 constexpr std::size_t FlushThreshold = 1 << 16;
+// Only the first byte of an answer counts; the rest of the line is echoed and dropped.
+constexpr std::size_t MaxKeptAnswerBytes = 256;
 
 // SGR sequences of the PC colours the program uses (PC order is not ANSI order).
 std::string_view ColourSequence(PcColour colour) {
@@ -42,6 +47,24 @@ bool TerminalEchoesBreak() {
   return (settings.c_lflag & ECHO) && (settings.c_lflag & ECHOCTL) && (settings.c_lflag & ISIG);
 }
 
+// Waits until standard input can be read. Ctrl-C is held back until the wait has begun, so a
+// break that comes just before it (while the question is still being written) ends the wait
+// at once instead of being seen only after the next line typed.
+void WaitUntilReadable() {
+  sigset_t breakSignal;
+  sigset_t previous;
+  sigemptyset(&breakSignal);
+  sigaddset(&breakSignal, SIGINT);
+  sigprocmask(SIG_BLOCK, &breakSignal, &previous);
+  if (!BreakRequested()) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 }  // namespace
 
 PosixConsole::PosixConsole()
@@ -52,7 +75,10 @@ PosixConsole::~PosixConsole() { Finish(); }
 void PosixConsole::Write(std::string_view bytes) {
   HonourBreak();
   Pending_ += bytes;
-  if (Pending_.size() >= FlushThreshold) Flush();
+  // A terminal shows each line once it is complete, so that the name a long copy writes is on
+  // the screen while it runs, and a "^C" echoed meanwhile comes after it.
+  const bool lineDone = OutputIsTerminal_ && bytes.find('\n') != std::string_view::npos;
+  if (lineDone || Pending_.size() >= FlushThreshold) Flush();
 }
 
 void PosixConsole::SetColour(PcColour colour) {
@@ -90,43 +116,64 @@ void PosixConsole::HonourBreak() {
 bool PosixConsole::FillInput() {
   char block[4096];
   for (;;) {
+    WaitUntilReadable();
+    HonourBreak();
     const ssize_t got = read(STDIN_FILENO, block, sizeof block);
     HonourBreak();
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    Input_.append(block, static_cast<std::size_t>(got));
+    Input_.assign(block, static_cast<std::size_t>(got));
+    InputStart_ = 0;
     return true;
   }
 }
 
+// Takes the next stretch of the line being read: echoes it where input is not a terminal and
+// keeps the start of the line. A "\r" at the end of the stretch is held back, since it is
+// dropped when the line ends right after it.
+void PosixConsole::TakeLineBytes(std::string_view bytes, AnswerLine& line) {
+  if (bytes.empty()) return;
+  line.Started = true;
+  if (line.HeldCarriageReturn) {
+    line.HeldCarriageReturn = false;
+    KeepLineBytes("\r", line);
+  }
+  if (bytes.back() == '\r') {
+    line.HeldCarriageReturn = true;
+    bytes.remove_suffix(1);
+  }
+  KeepLineBytes(bytes, line);
+}
+
+void PosixConsole::KeepLineBytes(std::string_view bytes, AnswerLine& line) {
+  if (!InputIsTerminal_) Write(bytes);
+  const std::size_t room = MaxKeptAnswerBytes - std::min(MaxKeptAnswerBytes, line.Kept.size());
+  line.Kept.append(bytes.substr(0, room));
+}
+
+// Reads up to the next "\n" or the end of input without holding the whole line: only its
+// start is kept, so a line of any length costs no more memory than a short one.
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
-  std::optional<std::string> line;
-  if (!InputEnded_) {
-    std::size_t end;
-    while ((end = Input_.find('\n', InputStart_)) == std::string::npos) {
-      if (!FillInput()) break;
-    }
-    if (end != std::string::npos) {
-      line = Input_.substr(InputStart_, end - InputStart_);
-      InputStart_ = end + 1;
-    } else {
+  AnswerLine line;
+  while (!InputEnded_) {
+    if (InputStart_ == Input_.size() && !FillInput()) {
       InputEnded_ = true;
-      // A last line without a line end still counts as a line.
-      if (InputStart_ < Input_.size()) line = Input_.substr(InputStart_);
-      InputStart_ = Input_.size();
+      break;
     }
-    if (InputStart_ == Input_.size()) {
-      Input_.clear();
-      InputStart_ = 0;
+    const std::string_view pending = std::string_view(Input_).substr(InputStart_);
+    const std::size_t end = pending.find('\n');
+    TakeLineBytes(pending.substr(0, end), line);
+    if (end != std::string_view::npos) {
+      InputStart_ += end + 1;
+      line.Started = true;
+      break;
     }
+    InputStart_ = Input_.size();
   }
-  if (line && !line->empty() && line->back() == '\r') line->pop_back();
-  if (!InputIsTerminal_) {
-    Write(line.value_or(""));
-    Write("\n");
-  }
-  return line;
+  if (!InputIsTerminal_) Write("\n");
+  if (!line.Started) return std::nullopt;  // end of input: no line at all
+  return line.Kept;
 }
 
 }  // namespace zephran

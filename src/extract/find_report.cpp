@@ -6,7 +6,8 @@ namespace zephran {
 
 std::string FormatHex32(std::int64_t value) {
   static constexpr char Digits[] = "0123456789ABCDEF";
-  const bool fitsInEightDigits = value >= -(std::int64_t{1} << 31) && value < (std::int64_t{1} << 32);
+  const bool fitsInEightDigits =
+      value >= -(std::int64_t{1} << 31) && value < (std::int64_t{1} << 32);
   std::uint64_t pattern = static_cast<std::uint64_t>(value);
   if (fitsInEightDigits) pattern &= 0xFFFFFFFFu;
   std::string digits;

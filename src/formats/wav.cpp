@@ -30,8 +30,8 @@ void RecogniseWav(RunState& run) {
   }
   const auto size = MeasureWav(length.Le32<0>(), run.FileSizeSnapshot - start);
   if (size) {
-    PrintFindReport(run, {.Kind = "Найден Windows waveform digitized sound", .Size = *size,
-                          .Start = start});
+    PrintFindReport(
+        run, {.Kind = "Найден Windows waveform digitized sound", .Size = *size, .Start = start});
     OfferSave(run, start, *size, ".wav");
   }
   run.ScanCursor += WavStep;

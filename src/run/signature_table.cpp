@@ -1,13 +1,29 @@
 #include "run/signature_table.h"
 
+#include <initializer_list>
+
 #include "formats/recognisers.h"
 
 namespace zephran {
 
 const std::array<std::string_view, SignatureSlotCount> DefaultSignatures = {
-    "!Scream!", "SCRM", "M.K.", "CHN",  "10CH", "TZ ", "MTM",
-    "11CH",     "12CH", "13CH", "14CH", "15CH", "16CH", "RIFF",
-    "MThd",     "Creative Voice File",  "Extended Module: ",
+    "!Scream!",
+    "SCRM",
+    "M.K.",
+    "CHN",
+    "10CH",
+    "TZ ",
+    "MTM",
+    "11CH",
+    "12CH",
+    "13CH",
+    "14CH",
+    "15CH",
+    "16CH",
+    "RIFF",
+    "MThd",
+    "Creative Voice File",
+    "Extended Module: ",
 };
 
 void BindRecognisers(SignatureTable& table) {

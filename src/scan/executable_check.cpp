@@ -80,8 +80,7 @@ void CheckExecutable(RunState& run) {
   File& file = *run.SourceFile;
   if (file.Size() < MinimumExecutableSize) return;
   std::array<std::uint8_t, 2> signature{};
-  if (file.ReadAt(0, signature) != signature.size() || signature[0] != 'M' ||
-      signature[1] != 'Z') {
+  if (file.ReadAt(0, signature) != signature.size() || signature[0] != 'M' || signature[1] != 'Z') {
     return;
   }
   run.Con.SetColour(PcColour::LightMagenta);

@@ -24,6 +24,7 @@ class MemoryFile final : public File {
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
     ++Data_->ReadCount;
+    Data_->Reads.push_back({position, into.size()});
     if (Data_->BeforeRead) Data_->BeforeRead(*Data_);
     const auto size = static_cast<std::int64_t>(Data_->Bytes.size());
     if (position < 0 || position >= size) return 0;
@@ -36,6 +37,7 @@ class MemoryFile final : public File {
   }
 
   std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    Data_->Writes.push_back({position, bytes.size()});
     if (position < 0) return 0;
     std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
     if (Data_->FailWritesFrom && end > *Data_->FailWritesFrom) {
@@ -91,10 +93,12 @@ std::unique_ptr<File> MemoryFileSystem::CreateOutput(const std::string& path, Cr
   if (FailCreate || (data && (data->IsDirectory || mode == CreateMode::New))) return nullptr;
   if (data) {
     data->Bytes.clear();
-    return std::make_unique<MemoryFile>(data);
+  } else {
+    Add(path, {});
+    data = Find(path);
   }
-  Add(path, {});
-  return std::make_unique<MemoryFile>(Find(path));
+  if (CreatedFilesFailWritesFrom) data->FailWritesFrom = CreatedFilesFailWritesFrom;
+  return std::make_unique<MemoryFile>(data);
 }
 
 std::unique_ptr<File> MemoryFileSystem::OpenForPatching(const std::string& path) {

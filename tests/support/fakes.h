@@ -36,6 +36,13 @@ class FakeConsole final : public Console {
   bool ShowColours = false;
 };
 
+// One block transfer of a MemoryFile, as the code under test asked for it.
+struct Transfer {
+  std::int64_t Position;
+  std::size_t Size;
+  bool operator==(const Transfer&) const = default;
+};
+
 // One in-memory file. Faults can be planted: reads from FailReadsFrom on come up short.
 struct MemoryFileData {
   std::vector<std::uint8_t> Bytes;
@@ -46,6 +53,9 @@ struct MemoryFileData {
   bool Readable = true;
   bool IsDirectory = false;  // a name that exists but is not a regular file
   int ReadCount = 0;
+  // Every read and write asked for, in order (also those that fell short).
+  std::vector<Transfer> Reads;
+  std::vector<Transfer> Writes;
 };
 
 class MemoryFileSystem final : public FileSystem {
@@ -65,6 +75,8 @@ class MemoryFileSystem final : public FileSystem {
   // Files in the order they were added (the "directory order").
   std::vector<std::pair<std::string, std::shared_ptr<MemoryFileData>>> Entries;
   bool FailCreate = false;
+  // Planted as FailWritesFrom on every file CreateOutput makes or truncates.
+  std::optional<std::int64_t> CreatedFilesFailWritesFrom;
 
  private:
   std::shared_ptr<MemoryFileData> Find(const std::string& path) const;

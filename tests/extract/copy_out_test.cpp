@@ -1,0 +1,186 @@
+#include "extract/copy_out.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/byte_builder.h"
+#include "support/fakes.h"
+
+namespace zephran::testing {
+namespace {
+
+constexpr std::string_view Writing = "Пишем в файл: mus_0.wav\n";
+constexpr std::string_view Overwrite =
+    "\aФайл с таким именем уже существует. Перезаписать? (Y/N)\n";
+constexpr std::size_t SourceSize = 100000;
+
+// Bytes that differ from their neighbours, so that a misplaced block shows.
+std::vector<std::uint8_t> Counting(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Range(const std::vector<std::uint8_t>& bytes, std::size_t start,
+                                std::size_t size) {
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(start),
+          bytes.begin() + static_cast<std::ptrdiff_t>(start + size)};
+}
+
+struct CopyFixture {
+  CopyFixture() {
+    Fake.Open(Source, 0);
+    Fake.Run.ScanCursor = 5;
+  }
+  MemoryFileData& SourceData() { return *Fake.Files.Entries.front().second; }
+
+  std::vector<std::uint8_t> Source = Counting(SourceSize);
+  FakeRun Fake;
+};
+
+TEST(CopyOut, CopiesInBlocksOf32768AndAFinalBlock) {
+  constexpr std::int64_t Start = 10;
+  struct Row {
+    std::size_t Size;
+    std::vector<Transfer> Reads;
+    std::vector<Transfer> Writes;
+  };
+  const Row rows[] = {
+      {0, {}, {}},
+      {1, {{Start, 1}}, {{0, 1}}},
+      {32767, {{Start, 32767}}, {{0, 32767}}},
+      {32768, {{Start, 32768}}, {{0, 32768}}},
+      {32769, {{Start, 32768}, {Start + 32768, 1}}, {{0, 32768}, {32768, 1}}},
+      {65536, {{Start, 32768}, {Start + 32768, 32768}}, {{0, 32768}, {32768, 32768}}},
+      {65537,
+       {{Start, 32768}, {Start + 32768, 32768}, {Start + 65536, 1}},
+       {{0, 32768}, {32768, 32768}, {65536, 1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Size);
+    CopyFixture copy;
+    EXPECT_TRUE(CopyOut(copy.Fake.Run, Start, static_cast<std::int64_t>(row.Size), "mus_0.wav"));
+    EXPECT_EQ(copy.Fake.Con.Output, Writing);
+    EXPECT_EQ(copy.SourceData().Reads, row.Reads);
+    EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, Start, row.Size));
+    EXPECT_EQ(copy.Fake.Files.Entries.back().second->Writes, row.Writes);
+    EXPECT_EQ(copy.Fake.Run.ScanCursor, 5);
+  }
+}
+
+TEST(CopyOut, AsksBeforeReplacingAnExistingName) {
+  struct Row {
+    const char* Name;
+    std::optional<std::string> Answer;  // nullopt: input has ended
+    bool Unreadable;
+    bool Replaced;
+  };
+  const Row rows[] = {
+      {"Y", "Y", false, true},
+      {"y", "y", false, true},
+      {"yes", "yes", false, true},
+      {"n", "n", false, false},
+      {"N", "N", false, false},
+      {"empty line", "", false, false},
+      {"end of input", std::nullopt, false, false},
+      {"blank before y", " y", false, false},
+      {"an unreadable file exists as well", "y", true, true},
+      {"an unreadable file kept", "n", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    CopyFixture copy;
+    const std::vector<std::uint8_t> old(50, 0xEE);  // longer than the new range
+    copy.Fake.Files.Add("mus_0.wav", old).Readable = !row.Unreadable;
+    if (row.Answer) copy.Fake.Con.Answers = {*row.Answer};
+    EXPECT_EQ(CopyOut(copy.Fake.Run, 100, 12, "mus_0.wav"), row.Replaced);
+    EXPECT_EQ(copy.Fake.Con.Output,
+              std::string(Writing) + std::string(Overwrite) + row.Answer.value_or("") + "\n");
+    EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
+              row.Replaced ? Range(copy.Source, 100, 12) : old);
+  }
+}
+
+TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndEndsTheFile) {
+  struct Row {
+    const char* Name;
+    std::int64_t Start;
+    std::int64_t Size;
+    std::optional<std::int64_t> FailReadsFrom;
+    std::size_t Kept;
+  };
+  const Row rows[] = {
+      {"error in the second block", 0, 70000, 40000, 32768},
+      {"error in the final block", 0, 70000, 69999, 65536},
+      {"error in the first block", 0, 70000, 0, 0},
+      {"range runs past the end of the file", 90000, 20000, std::nullopt, 0},
+      {"final block runs past the end", 40000, 60001, std::nullopt, 32768},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    CopyFixture copy;
+    copy.SourceData().FailReadsFrom = row.FailReadsFrom;
+    copy.Fake.Run.FileSizeSnapshot = 123456;
+    EXPECT_TRUE(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"));
+    EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка чтения\n");
+    EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
+              Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
+    EXPECT_EQ(copy.Fake.Run.ScanCursor, 123456);
+  }
+}
+
+TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndEndsTheFile) {
+  CopyFixture copy;
+  copy.Fake.Files.CreatedFilesFailWritesFrom = 40000;
+  copy.Fake.Run.FileSizeSnapshot = 123456;
+  EXPECT_TRUE(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"));
+  EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка записи\n");
+  EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, 0, 40000));
+  EXPECT_EQ(copy.SourceData().Reads, (std::vector<Transfer>{{0, 32768}, {32768, 32768}}))
+      << "nothing is read after the failed write";
+  EXPECT_EQ(copy.Fake.Run.ScanCursor, 123456);
+}
+
+TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
+  struct Row {
+    const char* Name;
+    bool FailCreate;
+    bool NameIsADirectory;
+    std::string Output;
+  };
+  const Row rows[] = {
+      {"cannot be created", true, false,
+       std::string(Writing) + "\aНе могу открыть файл на запись\n"},
+      {"a directory of that name", false, true,
+       std::string(Writing) + std::string(Overwrite) + "y\n\aНе могу открыть файл на запись\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    CopyFixture copy;
+    copy.Fake.Files.FailCreate = row.FailCreate;
+    if (row.NameIsADirectory) copy.Fake.Files.Add("mus_0.wav", {}).IsDirectory = true;
+    copy.Fake.Con.Answers = {"y"};
+    std::optional<int> exitCode;
+    try {
+      CopyOut(copy.Fake.Run, 0, 100, "mus_0.wav");
+    } catch (const EndOfRun& end) {
+      exitCode = end.ExitCode;
+    }
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(copy.Fake.Con.Output, row.Output);
+    EXPECT_TRUE(copy.SourceData().Reads.empty());
+  }
+}
+
+TEST(CopyOut, NegativeSizeCreatesAnEmptyFileAndMovesNoByte) {
+  CopyFixture copy;
+  EXPECT_TRUE(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"));
+  EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), std::vector<std::uint8_t>{});
+  EXPECT_TRUE(copy.SourceData().Reads.empty());
+}
+
+}  // namespace
+}  // namespace zephran::testing

@@ -1,0 +1,163 @@
+#include "run/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/byte_builder.h"
+#include "support/fakes.h"
+
+namespace zephran::testing {
+namespace {
+
+constexpr std::string_view Banner = "ZEPHRAN 5.0 beta 2\n";
+constexpr std::string_view NoFiles = "\aНе найдено файлов для обработки\n";
+
+// What the scan of an empty file writes: its header line and the end-of-file line.
+std::string EmptyFileLines(const std::string& path) { return path + "  \n\b \n"; }
+
+std::vector<int> FilledSlots(const SignatureTable& table) {
+  std::vector<int> slots;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].Signature.empty()) slots.push_back(static_cast<int>(i) + 1);
+  }
+  return slots;
+}
+
+TEST(RunZephran, WithoutArgumentsWritesTheUsageAndEndsWithZero) {
+  FakeRun fake;
+  fake.Con.ShowColours = true;
+  EXPECT_EQ(RunZephran(fake.Run, {}), 0);
+  EXPECT_EQ(fake.Con.Output,
+            "ZEPHRAN 5.0 beta 2\n"
+            "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
+            "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
+            "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
+            "Примеры: ZEPHRAN.EXE *.dat\n"
+            "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n");
+}
+
+TEST(RunZephran, SwitchAsTheOnlyArgumentIsAMaskThatMatchesNothing) {
+  FakeRun fake;
+  fake.Files.Add("GAME.DAT", {});
+  const std::vector<std::string> arguments = {"/stm"};
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
+  EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+}
+
+TEST(RunZephran, NoMatchEndsWithOne) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Arguments;
+  };
+  const Row rows[] = {
+      {"nothing matches", {"*.mod"}},
+      {"the name part is empty", {"sub/"}},
+      {"the directory does not exist", {"missing/*.*"}},
+      {"only a directory matches", {"SUB*"}},
+      {"a directory as an extra name", {"*.mod", "SUBDIR"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    fake.Files.Add("GAME.DAT", {});
+    fake.Files.Add("sub/A.DAT", {});
+    fake.Files.Add("SUBDIR", {}).IsDirectory = true;
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 1);
+    EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+  }
+}
+
+TEST(RunZephran, ScansMaskMatchesThenExtraNamesInOrderEachOnce) {
+  FakeRun fake;
+  fake.Files.Add("B.DAT", {});
+  fake.Files.Add("A.DAT", {});
+  fake.Files.Add("C.BIN", {});
+  fake.Files.Add("D.BIN", {});
+  const std::vector<std::string> arguments = {"*.DAT", "D.BIN", "A.DAT",
+                                              "C.BIN", "D.BIN", "./A.DAT"};
+  fake.Files.Add("./A.DAT", {});
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  const std::vector<std::string> expected = {"B.DAT", "A.DAT", "D.BIN", "C.BIN", "./A.DAT"};
+  EXPECT_EQ(fake.Run.FileNameList, expected);
+  std::string output(Banner);
+  for (const std::string& path : expected) output += EmptyFileLines(path);
+  EXPECT_EQ(fake.Con.Output, output);
+}
+
+TEST(RunZephran, ExtraNamesAloneAreEnoughToRun) {
+  FakeRun fake;
+  fake.Files.Add("A.BIN", {});
+  const std::vector<std::string> arguments = {"*.mod", "A.BIN"};
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  EXPECT_EQ(fake.Con.Output, std::string(Banner) + EmptyFileLines("A.BIN"));
+}
+
+TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<int> Slots;
+    std::vector<std::string> Scanned;
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  const Row rows[] = {
+      {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},
+      {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}},
+      {"a text that is neither counts", {"A.DAT", "B.DAT", "junk"}, {}, {"A.DAT", "B.DAT"}},
+      {"a directory counts as a text", {"A.DAT", "SUBDIR"}, {}, {"A.DAT"}},
+      {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    for (const char* name : {"A.DAT", "B.DAT", "C.DAT", "/mid"}) fake.Files.Add(name, {});
+    fake.Files.Add("SUBDIR", {}).IsDirectory = true;
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
+    EXPECT_EQ(FilledSlots(fake.Run.Table), row.Slots);
+    EXPECT_EQ(fake.Run.FileNameList, row.Scanned);
+  }
+}
+
+TEST(RunZephran, PathsCarryTheDirectoryOfTheMask) {
+  FakeRun fake;
+  fake.Files.Add("games/A.DAT", {});
+  fake.Files.Add("A.DAT", {});
+  const std::vector<std::string> arguments = {"games/*.dat"};
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  EXPECT_EQ(fake.Con.Output, std::string(Banner) + EmptyFileLines("games/A.DAT"));
+}
+
+TEST(RunZephran, OutputFileThatCannotBeCreatedEndsTheRunWithOne) {
+  FakeRun fake;
+  const auto wave = ByteBuilder().Ascii("RIFF").Le32(4).Ascii("WAVE").Build();
+  fake.Files.Add("A.DAT", wave);
+  fake.Files.Add("B.DAT", wave);
+  fake.Files.FailCreate = true;
+  fake.Con.Answers = {"y"};
+  const std::vector<std::string> arguments = {"A.DAT", "B.DAT"};
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
+  EXPECT_EQ(fake.Con.Output,
+            "ZEPHRAN 5.0 beta 2\n"
+            "A.DAT  \n"
+            "\b-\b \n"
+            "Найден Windows waveform digitized sound\n"
+            "Размер: 12 (0000000Ch)\n"
+            "Смещение от начала файла: 0 (00000000h)\n"
+            "Изволите записать (Y/N/A/S)? y\n"
+            "Пишем в файл: mus_0.wav\n"
+            "\aНе могу открыть файл на запись\n");
+}
+
+TEST(RunZephran, RestoresTheSavedAttributeAtTheEnd) {
+  FakeRun fake;
+  fake.Con.ShowColours = true;
+  fake.Files.Add("A.DAT", {});
+  const std::vector<std::string> arguments = {"A.DAT"};
+  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  EXPECT_EQ(fake.Con.Output, "ZEPHRAN 5.0 beta 2\n<14>A.DAT  \n<saved>\b \n<saved>");
+}
+
+}  // namespace
+}  // namespace zephran::testing
