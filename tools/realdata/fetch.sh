@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Fetches the Debian packages that hold real game music and sounds, unpacks them and collects
+# every module and sound file in them, decided by content, one copy per distinct file.
+#
+#   tools/realdata/fetch.sh            cache in .cache/realdata of the checkout
+#   REALDATA_CACHE=/some/dir tools/realdata/fetch.sh
+#
+# Layout of the cache:
+#   debs/       the downloaded .deb files (kept, so a second run downloads nothing)
+#   unpacked/   one tree per package, as dpkg-deb -x leaves it
+#   files/      the collected files, named <sha256>.<kind>, read-only
+#   files.tsv   sha256, kind, length, package and path inside the package of every collected file
+#
+# A package that apt cannot download is reported and skipped; the others are still collected.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+cache="${REALDATA_CACHE:-$repo/.cache/realdata}"
+
+packages=(
+  freedroid-data tecnoballz-data gl-117-data pachi-data heroes-sound-tracks
+  openttd-openmsx pangzero alsa-utils sludge-doc
+)
+
+# As root apt would hand the download to its unprivileged user, who cannot write the cache.
+download=(apt-get download -qq)
+[ "$(id -u)" -eq 0 ] && download+=(-o APT::Sandbox::User=root)
+
+mkdir -p "$cache/debs" "$cache/unpacked"
+missing=()
+for package in "${packages[@]}"; do
+  if ! compgen -G "$cache/debs/${package}_*.deb" >/dev/null; then
+    echo "fetch: downloading $package"
+    if ! (cd "$cache/debs" && "${download[@]}" "$package" 2>&1); then
+      echo "fetch: package $package is not in the archive; skipped" >&2
+      missing+=("$package")
+      continue
+    fi
+  fi
+  target="$cache/unpacked/$package"
+  if [ ! -e "$target/.unpacked" ]; then
+    rm -rf "$target"
+    mkdir -p "$target"
+    deb=$(compgen -G "$cache/debs/${package}_*.deb" | head -n 1)
+    dpkg-deb -x "$deb" "$target"
+    touch "$target/.unpacked"
+  fi
+done
+
+PYTHONDONTWRITEBYTECODE=1 "${PYTHON:-python3}" "$here/collect.py" "$cache"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "fetch: skipped, not in the archive: ${missing[*]}"
+fi
