@@ -55,11 +55,59 @@ std::string Cp866ToUtf8(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that `text` begins with, when it encodes a
+// character from U+00A0 on; 0 for anything else: a C1 control (U+0080 .. U+009F, which some
+// terminals obey as ESC and a letter) or bytes that are no UTF-8 (a lone 0x9B is the CSI of an
+// 8-bit terminal).
+std::size_t PrintableSequenceLength(std::string_view text) {
+  const auto byteAt = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byteAt(0);
+  std::size_t length = 0;
+  unsigned char secondLow = 0x80;
+  unsigned char secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    if (lead == 0xC2) secondLow = 0xA0;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (byteAt(1) < secondLow || byteAt(1) > secondHigh) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byteAt(i) < 0x80 || byteAt(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 std::string PrintablePath(std::string_view path) {
-  std::string text(path);
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+  std::string text;
+  text.reserve(path.size());
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte < 0x80) {
+      text += (byte < 0x20 || byte == 0x7F) ? '?' : path[i];
+      ++i;
+    } else if (const std::size_t length = PrintableSequenceLength(path.substr(i))) {
+      text += path.substr(i, length);
+      i += length;
+    } else {
+      text += '?';  // one for each byte that cannot be shown as it is
+      ++i;
+    }
   }
   return text;
 }

@@ -13,7 +13,8 @@ namespace zephran {
 std::string Cp866ToUtf8(std::span<const std::uint8_t> bytes);
 std::string_view Cp866Glyph(std::uint8_t byte);
 
-// A path as it may appear in a message: control characters (0x00-0x1F, 0x7F) become "?".
+// A path as it may appear in a message: control characters (0x00-0x1F, 0x7F), C1 controls
+// (U+0080-U+009F) and every byte that is not part of well-formed UTF-8 become "?".
 std::string PrintablePath(std::string_view path);
 
 }  // namespace zephran

@@ -1,0 +1,189 @@
+// The bodies of the fuzz targets: each decodes one input, runs product code on an in-memory
+// console and file system, and checks what must hold for every input. The test that replays
+// the inputs the fuzzers once failed on calls the same functions.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/find_report.h"
+#include "input_layout.h"
+#include "oracles.h"
+#include "run/entry.h"
+#include "run/file_list.h"
+#include "run/signature_table.h"
+#include "scan/executable_check.h"
+#include "support/fakes.h"
+
+namespace zephran::fuzzing {
+
+using testing::FakeRun;
+
+inline constexpr std::string_view FuzzedFileName = "FUZZ.DAT";
+
+// Every saved file of the run against the range its report announced.
+inline Verdict CheckSavedCopies(FakeRun& fake, std::span<const std::uint8_t> source) {
+  for (const AnnouncedSave& save : FindAnnouncedSaves(fake.Con.Output)) {
+    const auto saved = fake.Files.Contents(save.Name);
+    if (!saved) return save.Name + " was announced but not created";
+    if (auto broken = CheckSavedCopy(save, *saved, source)) return broken;
+  }
+  return std::nullopt;
+}
+
+// The whole run of one file through every enabled recogniser, with scripted answers.
+inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
+  InputReader reader(input);
+  FakeRun fake;
+  for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
+  std::vector<std::string> arguments = {std::string(FuzzedFileName)};
+  const std::uint8_t switchMask = reader.Byte();
+  for (std::size_t bit = 0; bit < SwitchTexts.size(); ++bit) {
+    if (switchMask & (1u << bit)) arguments.emplace_back(SwitchTexts[bit]);
+  }
+  const std::vector<std::uint8_t> source = reader.Rest();
+  fake.Files.Add(std::string(FuzzedFileName), source);
+
+  const int exitCode = RunZephran(fake.Run, arguments);
+  if (exitCode != 0) return "exit code " + std::to_string(exitCode);
+  if (auto broken = CheckTerminalSafe(fake.Con.Output)) return broken;
+  if (fake.Files.Contents(std::string(FuzzedFileName)) != source) {
+    return "the scanned file was changed";
+  }
+  return CheckSavedCopies(fake, source);
+}
+
+// What a recogniser may leave in the ScanCursor: its own step (1 to 17) after the hit, one more
+// after the answer "S", or its step after the end of the file once a copy or patch failed.
+inline Verdict CheckCursorMovedOn(std::int64_t entry, std::int64_t after, std::int64_t fileSize) {
+  constexpr std::int64_t LargestStep = 17;
+  const bool stepped = after > entry && after - entry <= LargestStep + 1;
+  const bool endedFile = after > fileSize && after - fileSize <= LargestStep;
+  if (stepped || endedFile) return std::nullopt;
+  return "cursor went from " + std::to_string(entry) + " to " + std::to_string(after) +
+         " in a file of " + std::to_string(fileSize) + " bytes";
+}
+
+// A report, when there is one, begins on a fresh line with its kind line.
+inline Verdict CheckReportShape(std::string_view output) {
+  if (output.empty() || output.starts_with("\nНайден ")) return std::nullopt;
+  return "output does not begin with a kind line";
+}
+
+// One recogniser alone, called at a hit of one of its slots' signatures.
+inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::uint8_t> input) {
+  InputReader reader(input);
+  FakeRun fake;
+  for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
+  const int slot = slots[reader.Byte() % slots.size()];
+  std::size_t hit = reader.Le16();
+  std::vector<std::uint8_t> source = reader.Rest();
+  const std::string_view signature = DefaultSignatures[static_cast<std::size_t>(slot - 1)];
+  if (source.size() < signature.size()) return std::nullopt;
+  hit = std::min(hit % source.size(), source.size() - signature.size());
+  std::copy(signature.begin(), signature.end(), source.begin() + static_cast<std::ptrdiff_t>(hit));
+
+  fake.Open(source, static_cast<std::int64_t>(hit));
+  const Recogniser recognise = fake.Run.Table[static_cast<std::size_t>(slot - 1)].Recognise;
+  try {
+    recognise(fake.Run);
+  } catch (const EndOfRun& end) {
+    return "the run ended with exit code " + std::to_string(end.ExitCode);
+  }
+  if (auto broken = CheckCursorMovedOn(static_cast<std::int64_t>(hit), fake.Run.ScanCursor,
+                                       fake.Run.FileSizeSnapshot)) {
+    return broken;
+  }
+  if (auto broken = CheckTerminalSafe(fake.Con.Output)) return broken;
+  if (auto broken = CheckReportShape(fake.Con.Output)) return broken;
+  return CheckSavedCopies(fake, source);
+}
+
+// The mask matcher as platform.md describes it, by dynamic programming over the whole pattern
+// and name: "*" any run of bytes, "?" one byte, letters without regard to ASCII case.
+inline bool ReferenceGlob(std::string_view pattern, std::string_view name) {
+  const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  // matches[j]: the pattern so far matches the first j bytes of the name.
+  std::vector<bool> matches(name.size() + 1, false);
+  matches[0] = true;
+  for (char p : pattern) {
+    std::vector<bool> next(name.size() + 1, false);
+    for (std::size_t j = 0; j <= name.size(); ++j) {
+      if (p == '*') {
+        next[j] = matches[j] || (j > 0 && next[j - 1]);
+      } else if (j > 0 && matches[j - 1]) {
+        next[j] = p == '?' || fold(p) == fold(name[j - 1]);
+      }
+    }
+    matches = std::move(next);
+  }
+  return matches[name.size()];
+}
+
+inline bool ReferenceDosMatch(std::string_view pattern, std::string_view name) {
+  if (pattern.empty() || name == "." || name == "..") return false;
+  if (ReferenceGlob(pattern, name)) return true;
+  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
+         ReferenceGlob(pattern.substr(0, pattern.size() - 2), name);
+}
+
+// The mask matcher against the reference, on a pattern and a name split at the first zero byte.
+inline Verdict FuzzDosPattern(std::span<const std::uint8_t> input) {
+  const std::string text(input.begin(), input.end());
+  const std::size_t split = text.find('\0');
+  const std::string_view all = text;
+  const std::string_view pattern = all.substr(0, split);
+  const std::string_view name = split == std::string::npos ? "" : all.substr(split + 1);
+  const bool matched = MatchesDosPattern(pattern, name);
+  if (matched == ReferenceDosMatch(pattern, name)) return std::nullopt;
+  return "pattern \"" + std::string(pattern) + "\" and name \"" + std::string(name) +
+         (matched ? "\" matched" : "\" did not match");
+}
+
+// The executable check straight from the bytes, for comparison.
+inline std::string ReferenceExecutableReport(std::span<const std::uint8_t> file) {
+  using Group = std::array<std::uint8_t, 4>;
+  const auto group = [&](std::int64_t at) -> std::optional<Group> {
+    if (at < 0 || at + 4 > static_cast<std::int64_t>(file.size())) return std::nullopt;
+    const auto from = static_cast<std::size_t>(at);
+    return Group{file[from], file[from + 1], file[from + 2], file[from + 3]};
+  };
+  const auto word = [&](std::size_t at) { return std::uint32_t{file[at]} | file[at + 1] << 8; };
+  if (file.size() < 32 || file[0] != 'M' || file[1] != 'Z') return "";
+  std::string report = "ВНИМАНИЕ! Файл является EXEшником\n";
+  if (group(20) == Group{0x00, 0x01, 0xF0, 0xFF}) {
+    const Group code = {0x05, 0x00, 0x00, 0x3B};
+    if (group(102) == code || group(38) == code) report += "Упакован PKLITE'ом\n";
+    return report;
+  }
+  const std::int64_t entry = (std::int64_t{word(8)} + word(22)) * 16 + word(20);
+  const auto first = group(entry);
+  const auto second = group(entry + 4);
+  if (first == Group{0xF9, 0x9C, 0xEB, 0x09}) return report + "Упакован DIET'ом\n";
+  if (first == Group{0x06, 0x0E, 0x1F, 0x8B} && second == Group{0x0E, 0x0C, 0x00, 0x8B}) {
+    return report + "Упакован LZEXE\n";
+  }
+  if (first == Group{0x8C, 0xD3, 0x8E, 0xC3} && second == Group{0x8C, 0xCA, 0x8E, 0xDA}) {
+    return report + "Упакован PRO-PACK'ом\n";
+  }
+  if (word(6) < 2) report += "Файл возможно упакован\n";
+  return report;
+}
+
+// The executable check against the reference; it must not touch the ScanCursor.
+inline Verdict FuzzExecutableCheck(std::span<const std::uint8_t> input) {
+  constexpr std::int64_t CursorBefore = 12345;
+  FakeRun fake;
+  fake.Open(std::vector<std::uint8_t>(input.begin(), input.end()), CursorBefore);
+  CheckExecutable(fake.Run);
+  if (fake.Run.ScanCursor != CursorBefore) return "the ScanCursor was moved";
+  const std::string expected = ReferenceExecutableReport(input);
+  if (fake.Con.Output == expected) return std::nullopt;
+  return "wrote \"" + fake.Con.Output + "\" where \"" + expected + "\" was due";
+}
+
+}  // namespace zephran::fuzzing

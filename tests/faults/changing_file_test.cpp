@@ -1,0 +1,77 @@
+// A scanned file that another program truncates or extends while the save question waits, that
+// is, between two scan passes: the next pass reads the size afresh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "faults/child_process.h"
+#include "faults/fault_injection.h"
+#include "support/e2e.h"
+
+namespace zephran::testing {
+namespace {
+
+std::string WaveReport(std::string_view size, std::string_view start) {
+  return "\nНайден Windows waveform digitized sound\nРазмер: " + std::string(size) +
+         "\nСмещение от начала файла: " + std::string(start) + "\nИзволите записать (Y/N/A/S)? n\n";
+}
+
+struct ShrinkCase {
+  const char* Name;
+  std::uintmax_t NewSize;
+  std::string AfterTheFind;
+};
+
+TEST(FileChangesBetweenPasses, ShrinkingBelowTheCursorIsTheCriticalErrorAndTheRunGoesOn) {
+  const ShrinkCase cases[] = {
+      // The next pass would begin at 104, behind the new end.
+      {"below the cursor", 50, "\aкритическая ошибка\n"},
+      {"to the cursor", 104, "\b \n"},
+      {"above the cursor", 2000, "\b\\\b \n"},
+  };
+  for (const ShrinkCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    dir.Write(
+        "GAME.DAT",
+        ByteBuilder().Append(Filler(100)).Append(WaveOfSize(1000)).Append(Filler(5000)).Build());
+    dir.Write("NEXT.DAT", Filler(10));
+    ChildProcess program(dir.Path(), {"GAME.DAT", "NEXT.DAT"});
+    ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+    std::filesystem::resize_file(dir / "GAME.DAT", row.NewSize);
+    program.Type("n\n");
+    program.CloseInput();
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.Output(), "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
+                                    WaveReport("1000 (000003E8h)", "100 (00000064h)") +
+                                    row.AfterTheFind + "NEXT.DAT  \n\b-\b \n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"GAME.DAT", "NEXT.DAT"}));
+  }
+}
+
+TEST(FileChangesBetweenPasses, BytesAppendedMeanwhileAreScannedByTheNextPass) {
+  TempDir dir;
+  dir.Write("GAME.DAT",
+            ByteBuilder().Append(Filler(100)).Append(WaveOfSize(1000)).Append(Filler(100)).Build());
+  ChildProcess program(dir.Path(), {"GAME.DAT"});
+  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+  {
+    std::ofstream append(dir / "GAME.DAT", std::ios::binary | std::ios::app);
+    const std::vector<std::uint8_t> wave = WaveOfSize(500);
+    append.write(reinterpret_cast<const char*>(wave.data()),
+                 static_cast<std::streamsize>(wave.size()));
+  }
+  program.Type("n\n");
+  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+  program.Type("n\n");
+  program.CloseInput();
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_EQ(program.Output(), "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
+                                  WaveReport("1000 (000003E8h)", "100 (00000064h)") + "\b\\\b " +
+                                  WaveReport("500 (000001F4h)", "1200 (000004B0h)") + "\b|\b \n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
+}
+
+}  // namespace
+}  // namespace zephran::testing

@@ -1,0 +1,146 @@
+// Faults planted between the program and a file system: bytes that cannot be read (EIO),
+// output files that fill up (ENOSPC), saved files that change before the TWILIGHT ZONE patch
+// opens them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/files.h"
+#include "run/entry.h"
+#include "run/run_state.h"
+#include "support/byte_builder.h"
+#include "support/fakes.h"
+
+namespace zephran::testing {
+
+// Bytes of a scanned file that cannot be read, as on a bad sector: a read that touches them
+// moves the bytes before the first bad one and stops there (a read that starts on one moves
+// nothing and fails with EIO).
+struct BadRegion {
+  std::string Path;
+  std::int64_t From = 0;
+  std::int64_t To = std::numeric_limits<std::int64_t>::max();  // the first good byte after it
+};
+
+struct PlantedFaults {
+  std::vector<BadRegion> BadRegions;
+  // Writes to output files stop at this offset, as on a full disk: the bytes before it are
+  // written, the rest are not.
+  std::optional<std::int64_t> OutputFullAt;
+  // Runs when the TWILIGHT ZONE patch is about to open a saved file.
+  std::function<void(const std::string& path)> BeforePatch;
+};
+
+class FaultyFile final : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> inner, PlantedFaults& faults, std::string path, bool isOutput)
+      : Inner_(std::move(inner)), Faults_(faults), Path_(std::move(path)), IsOutput_(isOutput) {}
+
+  std::int64_t Size() override { return Inner_->Size(); }
+
+  std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
+    if (IsOutput_) return Inner_->ReadAt(position, into);
+    const std::int64_t end = position + static_cast<std::int64_t>(into.size());
+    std::int64_t readable = end;
+    for (const BadRegion& bad : Faults_.BadRegions) {
+      if (bad.Path == Path_ && bad.From < end && bad.To > position) {
+        readable = std::min(readable, std::max(position, bad.From));
+      }
+    }
+    return Inner_->ReadAt(position, into.first(static_cast<std::size_t>(readable - position)));
+  }
+
+  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    if (IsOutput_ && Faults_.OutputFullAt) {
+      const std::int64_t room = std::max<std::int64_t>(0, *Faults_.OutputFullAt - position);
+      if (room < static_cast<std::int64_t>(bytes.size())) {
+        return Inner_->WriteAt(position, bytes.first(static_cast<std::size_t>(room)));
+      }
+    }
+    return Inner_->WriteAt(position, bytes);
+  }
+
+ private:
+  std::unique_ptr<File> Inner_;
+  PlantedFaults& Faults_;
+  std::string Path_;
+  bool IsOutput_;
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  FaultyFileSystem(FileSystem& inner, PlantedFaults& faults) : Inner_(inner), Faults_(faults) {}
+
+  std::unique_ptr<File> OpenForReading(const std::string& path) override {
+    return Wrap(Inner_.OpenForReading(path), path, false);
+  }
+  bool Exists(const std::string& path) override { return Inner_.Exists(path); }
+  std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override {
+    return Wrap(Inner_.CreateOutput(path, mode), path, true);
+  }
+  std::unique_ptr<File> OpenForPatching(const std::string& path) override {
+    if (Faults_.BeforePatch) Faults_.BeforePatch(path);
+    return Wrap(Inner_.OpenForPatching(path), path, true);
+  }
+  bool IsRegularFile(const std::string& path) override { return Inner_.IsRegularFile(path); }
+  std::vector<std::string> ListRegularFiles(const std::string& directory) override {
+    return Inner_.ListRegularFiles(directory);
+  }
+
+ private:
+  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, const std::string& path, bool isOutput) {
+    if (!file) return nullptr;
+    return std::make_unique<FaultyFile>(std::move(file), Faults_, path, isOutput);
+  }
+
+  FileSystem& Inner_;
+  PlantedFaults& Faults_;
+};
+
+// A whole run on the in-memory console and file system, with faults planted between them.
+struct FaultyRun {
+  FakeConsole Con;
+  MemoryFileSystem Memory;
+  PlantedFaults Faults;
+  FaultyFileSystem Files{Memory, Faults};
+  RunState Run{Con, Files};
+
+  int Start(std::vector<std::string> arguments) { return RunZephran(Run, arguments); }
+};
+
+// The names the in-memory file system holds, in the order they were made.
+inline std::vector<std::string> NamesIn(const MemoryFileSystem& files) {
+  std::vector<std::string> names;
+  for (const auto& entry : files.Entries) names.push_back(entry.first);
+  return names;
+}
+
+// A RIFF wave of exactly `size` bytes (at least 12), its length field as the format has it.
+inline std::vector<std::uint8_t> WaveOfSize(std::uint32_t size) {
+  ByteBuilder wave;
+  wave.Ascii("RIFF").Le32(size - 8).Ascii("WAVE");
+  for (std::uint32_t i = 12; i < size; ++i) wave.U8(static_cast<std::uint8_t>('a' + i % 26));
+  return wave.Build();
+}
+
+// Bytes that hold no signature.
+inline std::vector<std::uint8_t> Filler(std::size_t count) {
+  return ByteBuilder().Fill(count, '.').Build();
+}
+
+inline std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                                       std::size_t count) {
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+          bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+}  // namespace zephran::testing

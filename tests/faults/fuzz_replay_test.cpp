@@ -1,0 +1,117 @@
+// The fuzz harnesses as ordinary tests: every invariant holds on the seed corpus, and on every
+// input a fuzzer once failed on (kept under tests/faults/fuzz_regressions/<target>/ by the fuzz
+// stage of CI), so that a fault found once stays fixed. And the checks themselves can fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../../fuzz/seed_corpus.h"
+#include "../../fuzz/targets.h"
+
+namespace zephran::fuzzing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FuzzSeeds, EveryHarnessHoldsOnItsSeedCorpus) {
+  for (const SeedInput& seed : BuildSeedCorpus()) {
+    SCOPED_TRACE(seed.Target + "/" + seed.Name);
+    const std::optional<Verdict> verdict = RunHarness(seed.Target, seed.Bytes);
+    ASSERT_TRUE(verdict.has_value()) << "no such target";
+    EXPECT_EQ(*verdict, std::nullopt);
+  }
+}
+
+// The seeds start the fuzzers deep inside the recognisers: each of them is a real find.
+TEST(FuzzSeeds, TheWholeRunSeedHoldsAFindOfEveryKind) {
+  const auto seeds = BuildSeedCorpus();
+  const auto blob = std::find_if(seeds.begin(), seeds.end(), [](const SeedInput& seed) {
+    return seed.Name == "every_kind_saved";
+  });
+  ASSERT_NE(blob, seeds.end());
+  testing::FakeRun fake;
+  InputReader reader(blob->Bytes);
+  (void)reader.Answers();
+  (void)reader.Byte();
+  fake.Files.Add("GAME.DAT", reader.Rest());
+  ASSERT_EQ(RunZephran(fake.Run, std::vector<std::string>{"GAME.DAT"}), 0);
+  for (const char* kind :
+       {"Найден стандартный MOD", "Найден MOD\nЧисло каналов: 8", "Найден MOD\nЧисло каналов: 10",
+        "Найден MOD от TWILIGHT ZONE", "Найден S3M", "Найден STM", "Найден MTM",
+        "Найден Windows waveform digitized sound", "Найден MIDI", "Найден Creative Voice (VOC)",
+        "Найден XM"}) {
+    EXPECT_NE(fake.Con.Output.find(kind), std::string::npos) << kind;
+  }
+}
+
+TEST(FuzzRegressions, EveryKeptInputPasses) {
+  const fs::path kept = fs::path(__FILE__).parent_path() / "fuzz_regressions";
+  if (!fs::is_directory(kept)) GTEST_SKIP() << "no input kept yet in " << kept;
+  for (const fs::directory_entry& target : fs::directory_iterator(kept)) {
+    for (const fs::directory_entry& input : fs::directory_iterator(target.path())) {
+      SCOPED_TRACE(input.path().string());
+      std::ifstream in(input.path(), std::ios::binary);
+      const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+      const std::optional<Verdict> verdict = RunHarness(target.path().filename().string(), bytes);
+      ASSERT_TRUE(verdict.has_value()) << "no such target";
+      EXPECT_EQ(*verdict, std::nullopt);
+    }
+  }
+}
+
+TEST(TerminalHazard, FindsControlsEscapesC1AndBytesThatAreNoUtf8) {
+  struct Row {
+    const char* Name;
+    std::string Text;
+    std::size_t Hazard;
+  };
+  const std::size_t none = std::string::npos;
+  const Row rows[] = {
+      {"BEL, BS, LF and CR", "a\a\b\n\rb", none},
+      {"Cyrillic and box drawing", "Найден ░▒▓ ←", none},
+      {"no-break space", "\u00A0", none},
+      {"ESC", "ab\x1b[2J", 2},
+      {"tab", "\t", 0},
+      {"DEL", "x\x7f", 1},
+      {"C1 CSI in UTF-8", "x\xc2\x9b", 1},
+      {"lone continuation byte", "\x9b", 0},
+      {"cut-off sequence", "ab\xd0", 2},
+      {"overlong form", "\xe0\x80\xaf", 0},
+      {"surrogate", "\xed\xa0\x80", 0},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(FindTerminalHazard(row.Text), row.Hazard);
+  }
+}
+
+TEST(SavedCopyCheck, AcceptsOnlyTheAnnouncedRange) {
+  const std::vector<std::uint8_t> source = {1, 2, 3, 4, 5, 6, 7, 8};
+  const AnnouncedSave save{.Name = "mus_0.wav", .Size = 4, .Start = 2};
+  EXPECT_EQ(CheckSavedCopy(save, std::vector<std::uint8_t>{3, 4, 5, 6}, source), std::nullopt);
+  EXPECT_NE(CheckSavedCopy(save, std::vector<std::uint8_t>{3, 4, 0, 6}, source), std::nullopt);
+  EXPECT_NE(CheckSavedCopy(save, std::vector<std::uint8_t>{3, 4, 5, 6, 7}, source), std::nullopt);
+  EXPECT_NE(CheckSavedCopy(save, std::vector<std::uint8_t>{3, 4}, source), std::nullopt);
+  AnnouncedSave failed = save;
+  failed.EndedInError = true;
+  EXPECT_EQ(CheckSavedCopy(failed, std::vector<std::uint8_t>{3, 4}, source), std::nullopt);
+}
+
+TEST(SavedCopyCheck, FindsTheSavesTheOutputAnnounces) {
+  const std::string output =
+      "\nНайден MIDI\nРазмер: 14 (0000000Eh)\nСмещение от начала файла: 3 (00000003h)\n"
+      "Изволите записать (Y/N/A/S)? y\nПишем в файл: mus_0.mid\n\aОшибка чтения\n"
+      "\nНайден XM\nНазвание: \nПишем в файл: mus_9.xm\n";
+  const std::vector<AnnouncedSave> saves = FindAnnouncedSaves(output);
+  ASSERT_EQ(saves.size(), 1u);  // the second name stands in a title line, not after a report
+  EXPECT_EQ(saves[0].Name, "mus_0.mid");
+  EXPECT_EQ(saves[0].Size, 14);
+  EXPECT_EQ(saves[0].Start, 3);
+  EXPECT_TRUE(saves[0].EndedInError);
+}
+
+}  // namespace
+}  // namespace zephran::fuzzing

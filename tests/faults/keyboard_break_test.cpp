@@ -1,0 +1,152 @@
+// Ctrl-C (SIGINT) while the save question waits and while a large copy runs, with standard
+// input and output on pipes (the program writes "^C" itself) and on a real terminal (the
+// terminal echoes it): exit code 255, one "^C" and a line end, the default colour back, and a
+// partly written output file kept as it stands.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "faults/child_process.h"
+#include "faults/fault_injection.h"
+#include "support/e2e.h"
+#include "support/pty_driver.h"
+
+namespace zephran::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int BreakExitCode = 255;
+constexpr std::uintmax_t BigWaveSize = std::uintmax_t{3} << 30;
+// The copy is broken off once this much of it has been written.
+constexpr std::uintmax_t WrittenBeforeTheBreak = 1 << 20;
+constexpr std::string_view DefaultForeground = "\x1b[39m";
+
+struct BreakCase {
+  const char* Name;
+  bool DuringCopy;  // else while the question waits
+};
+const BreakCase BreakCases[] = {{"at the question", false}, {"during the copy", true}};
+
+// The header of the sparse 3 GiB wave; the rest of it is zero bytes.
+std::vector<std::uint8_t> BigWaveHeader() {
+  return ByteBuilder()
+      .Ascii("RIFF")
+      .Le32(static_cast<std::uint32_t>(BigWaveSize - 8))
+      .Ascii("WAVE")
+      .Build();
+}
+
+// A small wave, or the big one, whose copy takes seconds.
+void WriteGame(const TempDir& dir, bool big) {
+  if (!big) {
+    dir.Write("GAME.DAT", WaveOfSize(1000));
+    return;
+  }
+  dir.Write("GAME.DAT", BigWaveHeader());
+  fs::resize_file(dir / "GAME.DAT", BigWaveSize);
+}
+
+std::string ReportUpToTheQuestion(bool big) {
+  return std::string("ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b \n") +
+         "Найден Windows waveform digitized sound\n" +
+         (big ? "Размер: 3221225472 (C0000000h)\n" : "Размер: 1000 (000003E8h)\n") +
+         "Смещение от начала файла: 0 (00000000h)\nИзволите записать (Y/N/A/S)? ";
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The copy stopped part way, and what it wrote is the start of the wave: its header, then the
+// zero bytes of the sparse file.
+void ExpectPartialCopyKept(const TempDir& dir) {
+  const fs::path copy = dir / "mus_0.wav";
+  const std::uintmax_t size = SizeOf(copy);
+  EXPECT_GE(size, WrittenBeforeTheBreak);
+  EXPECT_LT(size, BigWaveSize);
+  std::ifstream in(copy, std::ios::binary);
+  std::vector<char> block(1 << 20);
+  std::uintmax_t offset = 0;
+  std::uintmax_t wrongBytes = 0;
+  const std::vector<std::uint8_t> header = BigWaveHeader();
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i, ++offset) {
+      const std::uint8_t expected = offset < header.size() ? header[offset] : 0;
+      if (static_cast<std::uint8_t>(block[static_cast<std::size_t>(i)]) != expected) ++wrongBytes;
+    }
+  }
+  EXPECT_EQ(offset, size);
+  EXPECT_EQ(wrongBytes, 0u);
+}
+
+std::size_t CountOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(BreakDuringRun, WithPipesThePrintedCaretCEndsTheOutputAndTheRunExits255) {
+  for (const BreakCase& row : BreakCases) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    WriteGame(dir, row.DuringCopy);
+    ChildProcess program(dir.Path(), {"GAME.DAT"});
+    std::string expected = ReportUpToTheQuestion(row.DuringCopy);
+    if (row.DuringCopy) {
+      program.Type("y\n");
+      ASSERT_TRUE(
+          program.WaitUntil([&] { return SizeOf(dir / "mus_0.wav") >= WrittenBeforeTheBreak; }));
+      expected += "y\nПишем в файл: mus_0.wav\n";
+    } else {
+      ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+    }
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.WaitForExit(), BreakExitCode);
+    EXPECT_EQ(program.Output(), expected + "^C\n");
+    if (row.DuringCopy) {
+      ExpectPartialCopyKept(dir);
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
+    }
+  }
+}
+
+TEST(BreakDuringRun, OnATerminalTheEchoedCaretCIsFollowedByTheDefaultColourAndALineEnd) {
+  for (const BreakCase& row : BreakCases) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    WriteGame(dir, row.DuringCopy);
+    PtySession session(dir.Path(), {"GAME.DAT"});
+    ASSERT_TRUE(session.WaitForOutput("(Y/N/A/S)? "));
+    std::string tail = "(Y/N/A/S)? ";
+    if (row.DuringCopy) {
+      session.TypeLine("y");
+      const auto deadline = std::chrono::steady_clock::now() + PtyDefaultTimeout;
+      while (SizeOf(dir / "mus_0.wav") < WrittenBeforeTheBreak) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        // Reads what the terminal shows meanwhile, for a millisecond at a time.
+        (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
+      }
+      tail = OnTerminal("Пишем в файл: mus_0.wav\n");
+    } else {
+      ASSERT_TRUE(session.WaitUntilWaitingForInput());
+    }
+    session.PressCtrlC();
+    EXPECT_EQ(session.WaitForExit(), BreakExitCode);
+    const std::string& screen = session.Screen();
+    EXPECT_EQ(CountOf(screen, "^C"), 1u) << screen;
+    EXPECT_TRUE(screen.ends_with(tail + "^C" + std::string(DefaultForeground) + "\r\n")) << screen;
+    if (row.DuringCopy) ExpectPartialCopyKept(dir);
+  }
+}
+
+}  // namespace
+}  // namespace zephran::testing
