@@ -69,5 +69,10 @@ class PosixFileSystem final : public FileSystem {
 // size limit fail with EFBIG instead of ending the process.
 void InstallSignalHandlers();
 bool BreakRequested();
+// True when the terminal has shown "^C" itself: the break came from its keyboard and it echoes
+// control characters.
+bool BreakEchoedByTerminal();
+// Opens /dev/null in place of a standard stream the program was started without.
+void EnsureStandardStreams();
 
 }  // namespace zephran

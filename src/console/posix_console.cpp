@@ -1,6 +1,5 @@
 #include <signal.h>
 #include <sys/select.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,13 +37,6 @@ void WriteAll(int fd, std::string_view bytes) {
     if (written <= 0) return;  // output is gone; nothing sensible is left to do with it
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-}
-
-// The terminal shows "^C" itself when it echoes control characters of a keyboard break.
-bool TerminalEchoesBreak() {
-  termios settings{};
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
-  return (settings.c_lflag & ECHO) && (settings.c_lflag & ECHOCTL) && (settings.c_lflag & ISIG);
 }
 
 // Waits until standard input can be read. Ctrl-C is held back until the wait has begun, so a
@@ -109,7 +101,7 @@ void PosixConsole::Finish() {
 void PosixConsole::HonourBreak() {
   if (!BreakRequested()) return;
   Finish();
-  WriteAll(STDOUT_FILENO, TerminalEchoesBreak() ? "\n" : "^C\n");
+  WriteAll(STDOUT_FILENO, BreakEchoedByTerminal() ? "\n" : "^C\n");
   _exit(255);
 }
 

@@ -6,6 +6,7 @@
 #include "run/run_state.h"
 
 int main(int argc, char** argv) {
+  zephran::EnsureStandardStreams();
   zephran::InstallSignalHandlers();
   zephran::PosixConsole console;
   zephran::PosixFileSystem files(console);

@@ -148,5 +148,40 @@ TEST(BreakDuringRun, OnATerminalTheEchoedCaretCIsFollowedByTheDefaultColourAndAL
   }
 }
 
+// The keyboard's Ctrl-C is echoed by the terminal even when the answers come from a pipe, so
+// the program must not write a second "^C".
+TEST(BreakDuringRun, WithPipedAnswersTheKeyboardCaretCIsShownOnce) {
+  TempDir dir;
+  WriteGame(dir, true);
+  PtySession session(dir.Path(), {"GAME.DAT"}, {.PipedInput = "y\n"});
+  const auto deadline = std::chrono::steady_clock::now() + PtyDefaultTimeout;
+  while (SizeOf(dir / "mus_0.wav") < WrittenBeforeTheBreak) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
+  }
+  session.PressCtrlC();
+  EXPECT_EQ(session.WaitForExit(), BreakExitCode);
+  const std::string& screen = session.Screen();
+  EXPECT_EQ(CountOf(screen, "^C"), 1u) << screen;
+  EXPECT_TRUE(screen.ends_with(OnTerminal("Пишем в файл: mus_0.wav\n") + "^C" +
+                               std::string(DefaultForeground) + "\r\n"))
+      << screen;
+}
+
+// A break sent with kill(1) is not echoed by the terminal: the program shows "^C" itself.
+TEST(BreakDuringRun, OnATerminalASignalFromKillIsShownAsOneCaretC) {
+  TempDir dir;
+  WriteGame(dir, false);
+  PtySession session(dir.Path(), {"GAME.DAT"});
+  ASSERT_TRUE(session.WaitForOutput("(Y/N/A/S)? "));
+  ASSERT_TRUE(session.WaitUntilWaitingForInput());
+  session.SendSignal(SIGINT);
+  EXPECT_EQ(session.WaitForExit(), BreakExitCode);
+  const std::string& screen = session.Screen();
+  EXPECT_EQ(CountOf(screen, "^C"), 1u) << screen;
+  EXPECT_TRUE(screen.ends_with("(Y/N/A/S)? " + std::string(DefaultForeground) + "^C\r\n"))
+      << screen;
+}
+
 }  // namespace
 }  // namespace zephran::testing
