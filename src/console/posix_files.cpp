@@ -72,12 +72,16 @@ int OpenRegular(const std::string& path, int flags) {
   return fd;
 }
 
+// Takes over an open descriptor; nullptr for a failed open (-1).
+std::unique_ptr<File> Adopt(int fd, PosixConsole& console) {
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd, console);
+}
+
 }  // namespace
 
 std::unique_ptr<File> PosixFileSystem::OpenForReading(const std::string& path) {
-  const int fd = OpenRegular(path, O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, Console_);
+  return Adopt(OpenRegular(path, O_RDONLY), Console_);
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
@@ -87,29 +91,21 @@ bool PosixFileSystem::Exists(const std::string& path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::CreateOutput(const std::string& path, CreateMode mode) {
-  int fd = -1;
   struct stat status {};
-  const bool present = lstat(path.c_str(), &status) == 0;
-  if (mode == CreateMode::Replace && present && S_ISLNK(status.st_mode)) {
-    // Never write through a link: the link itself is replaced by the new file.
-    if (unlink(path.c_str()) != 0) return nullptr;
-  } else if (mode == CreateMode::Replace && present) {
-    if (!S_ISREG(status.st_mode)) return nullptr;
-    fd = OpenRegular(path, O_WRONLY | O_TRUNC | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
+  if (mode == CreateMode::Replace && lstat(path.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) {
+      return Adopt(OpenRegular(path, O_WRONLY | O_TRUNC | O_NOFOLLOW), Console_);
+    }
+    // Never write through a link: the link itself is replaced by the new file. Anything else
+    // (a directory, a FIFO, a device) cannot become the output file.
+    if (!S_ISLNK(status.st_mode) || unlink(path.c_str()) != 0) return nullptr;
   }
-  if (fd < 0) {
-    // Created exclusively: a file that appeared meanwhile is not ours to write.
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-  }
-  return std::make_unique<PosixFile>(fd, Console_);
+  // Created exclusively: a file that appeared meanwhile is not ours to write.
+  return Adopt(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), Console_);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenForPatching(const std::string& path) {
-  const int fd = OpenRegular(path, O_RDWR | O_NOFOLLOW);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, Console_);
+  return Adopt(OpenRegular(path, O_RDWR | O_NOFOLLOW), Console_);
 }
 
 bool PosixFileSystem::IsRegularFile(const std::string& path) {

@@ -44,19 +44,6 @@ constexpr std::array<std::string_view, 256> Cp866Glyphs = {
     "°",    "∙", "·",    "√", "№",  "¤",    "■", " ",  // F0
 };
 
-}  // namespace
-
-std::string_view Cp866Glyph(std::uint8_t byte) { return Cp866Glyphs[byte]; }
-
-std::string Cp866ToUtf8(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 3);
-  for (std::uint8_t byte : bytes) text += Cp866Glyphs[byte];
-  return text;
-}
-
-namespace {
-
 // The length of the well-formed UTF-8 sequence that `text` begins with, when it encodes a
 // character from U+00A0 on; 0 for anything else: a C1 control (U+0080 .. U+009F, which some
 // terminals obey as ESC and a letter) or bytes that are no UTF-8 (a lone 0x9B is the CSI of an
@@ -91,6 +78,15 @@ std::size_t PrintableSequenceLength(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view Cp866Glyph(std::uint8_t byte) { return Cp866Glyphs[byte]; }
+
+std::string Cp866ToUtf8(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (std::uint8_t byte : bytes) text += Cp866Glyphs[byte];
+  return text;
+}
 
 std::string PrintablePath(std::string_view path) {
   std::string text;

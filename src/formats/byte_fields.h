@@ -43,7 +43,8 @@ struct HeaderBytes {
     static_assert(At + 4 <= N, "field lies outside the header");
     return static_cast<std::uint32_t>(Bytes[At]) << 24 |
            static_cast<std::uint32_t>(Bytes[At + 1]) << 16 |
-           static_cast<std::uint32_t>(Bytes[At + 2]) << 8 | static_cast<std::uint32_t>(Bytes[At + 3]);
+           static_cast<std::uint32_t>(Bytes[At + 2]) << 8 |
+           static_cast<std::uint32_t>(Bytes[At + 3]);
   }
   // A fixed-width text field (title, tag), as raw bytes.
   template <std::size_t At, std::size_t Width>

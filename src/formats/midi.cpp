@@ -6,7 +6,6 @@
 #include "extract/offer_save.h"
 #include "formats/byte_fields.h"
 #include "formats/recognisers.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
@@ -23,7 +22,7 @@ constexpr std::array<std::uint8_t, 4> TrackChunkId = {'M', 'T', 'r', 'k'};
 // The walk cannot run forever: every track chunk moves the offset on by at least 8 bytes, and
 // the walk stops once the offset reaches the end of the scanned file. The offset is 64-bit, so
 // no length (at most 2^32 - 1) can wrap it back.
-std::optional<std::int64_t> MeasureMidi(const MidiReadAt& readAt, std::int64_t room) {
+std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room) {
   HeaderBytes<1> headerLength;
   if (readAt(HeaderLengthLowByteOffset, headerLength.Span())) return std::nullopt;
   std::int64_t offset = std::int64_t{headerLength.U8<0>()} + ChunkHeaderSize;
@@ -45,10 +44,7 @@ std::optional<std::int64_t> MeasureMidi(const MidiReadAt& readAt, std::int64_t r
 // asks a file whose size cannot be read.
 void RecogniseMidi(RunState& run) {
   const std::int64_t start = run.ScanCursor;
-  const auto readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(run, start + offset, into);
-  };
-  if (const auto size = MeasureMidi(readAt, run.FileSizeSnapshot - start)) {
+  if (const auto size = MeasureMidi(QuietReaderFrom(run, start), run.FileSizeSnapshot - start)) {
     PrintFindReport(run, {.Kind = "Найден MIDI", .Size = *size, .Start = start});
     OfferSave(run, start, *size, ".mid");
   }

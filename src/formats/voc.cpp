@@ -4,7 +4,6 @@
 #include "extract/offer_save.h"
 #include "formats/byte_fields.h"
 #include "formats/recognisers.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
@@ -23,7 +22,7 @@ std::int64_t BlockLength(const HeaderBytes<3>& length) {
 // The walk cannot run forever: every block moves the offset on by at least 4 bytes (type byte
 // and length), and a type byte at or beyond the end of the scanned file cannot be read. The
 // offset is 64-bit: a chain of blocks of up to 16 MiB each may pass 2^31.
-std::optional<std::int64_t> MeasureVoc(const VocReadAt& readAt, std::int64_t room) {
+std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room) {
   HeaderBytes<2> firstBlock;
   if (readAt(FirstBlockOffsetField, firstBlock.Span())) return std::nullopt;
   std::int64_t offset = firstBlock.Le16<0>();
@@ -42,10 +41,7 @@ std::optional<std::int64_t> MeasureVoc(const VocReadAt& readAt, std::int64_t roo
 // file: there is no fit test.
 void RecogniseVoc(RunState& run) {
   const std::int64_t start = run.ScanCursor;
-  const auto readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(run, start + offset, into);
-  };
-  if (const auto size = MeasureVoc(readAt, run.FileSizeSnapshot - start)) {
+  if (const auto size = MeasureVoc(QuietReaderFrom(run, start), run.FileSizeSnapshot - start)) {
     PrintFindReport(run, {.Kind = "Найден Creative Voice (VOC)", .Size = *size, .Start = start});
     OfferSave(run, start, *size, ".voc");
   }

@@ -2,17 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
+
+#include "formats/offset_reader.h"
 
 namespace zephran {
 
 inline constexpr std::int64_t VocStep = 16;
-
-// Reads into.size() bytes at an offset from the first byte of the signature; true when the read
-// falls short (the bytes lie outside the scanned file or are cut off by its end).
-using VocReadAt = std::function<bool(std::int64_t offset, std::span<std::uint8_t> into)>;
 
 // True for the block types that carry a 24-bit length and are walked over: 1 to 8, and 9, the
 // sound data of 16-bit and stereo files. Type 0 ends the chain, and so does every type from 10
@@ -22,6 +18,6 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 // The size of the sound file: from its start to the type byte that ends the block chain, that
 // byte included. The chain ends at a type that carries no length, or at a type byte that is the
 // last byte of the scanned file, `room` bytes from the start. nullopt when a read falls short.
-std::optional<std::int64_t> MeasureVoc(const VocReadAt& readAt, std::int64_t room);
+std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room);
 
 }  // namespace zephran

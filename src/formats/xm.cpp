@@ -17,7 +17,9 @@ constexpr std::string_view XmKind = "Найден XM";
 // The header size H is counted from its own field: the first pattern begins at 60 + H. The
 // pattern and instrument counts follow at 70 and 72; the three are read in one piece.
 constexpr std::int32_t HeaderSizeOffset = 60;
-using XmCounts = HeaderBytes<14>;  // from the header size to the instrument count
+using XmCounts = HeaderBytes<14>;              // from the header size to the instrument count
+constexpr std::size_t PatternCountAt = 10;     // module offset 70
+constexpr std::size_t InstrumentCountAt = 12;  // module offset 72
 
 // A pattern: its header length at 0 and the size of its packed data at 7.
 using PatternFields = HeaderBytes<9>;
@@ -31,12 +33,12 @@ constexpr std::int32_t SampleHeaderSize = 40;
 
 // The walk cannot run forever: each of its three loops is bounded by an unsigned 16-bit count
 // read before it starts, whatever the sizes it adds.
-std::optional<std::int32_t> MeasureXm(const XmReadAt& readAt) {
+std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
   XmCounts counts;
   if (readAt(HeaderSizeOffset, counts.Span())) return std::nullopt;
   std::int32_t offset = WrappingAdd32(HeaderSizeOffset, AsSigned32(counts.Le32<0>()));
-  const std::uint16_t patterns = counts.Le16<10>();
-  const std::uint16_t instruments = counts.Le16<12>();
+  const std::uint16_t patterns = counts.Le16<PatternCountAt>();
+  const std::uint16_t instruments = counts.Le16<InstrumentCountAt>();
 
   for (std::uint16_t p = 0; p < patterns; ++p) {
     PatternFields pattern;
@@ -73,10 +75,7 @@ void AnnounceXm(RunState& run, std::int64_t start) {
   HeaderBytes<XmTitleWidth> title;
   if (ReadQuiet(run, start + XmTitleOffset, title.Span())) return;
   PrintTitleLine(run, {.Bytes = title.Bytes});
-  const auto readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(run, start + offset, into);
-  };
-  const std::optional<std::int32_t> size = MeasureXm(readAt);
+  const std::optional<std::int32_t> size = MeasureXm(QuietReaderFrom(run, start));
   if (!size || *size < 0) return;
   PrintSizeAndOffsetLines(run, *size, start);
   OfferSave(run, start, *size, ".xm");

@@ -31,7 +31,7 @@ TEST(ModEndToEnd, EachTagIsFoundAndSavedAndTheTwilightZoneCopyIsPatched) {
       .Tag = "16CH",
       .OrderTable = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
       .SampleWords = {}}.Build();
-  // In slot order, so that no hit is passed over by a lower slot's hit later in the same chunk.
+  // One module of each tag, each found on a pass of its own.
   const auto game = ByteBuilder()
                         .Fill(7, 'x')
                         .Append(standard)

@@ -11,6 +11,7 @@
 
 #include "support/byte_builder.h"
 #include "support/e2e.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
@@ -22,16 +23,6 @@ constexpr std::string_view Question = "Изволите записать (Y/N/A/
 constexpr std::string_view Overwrite =
     "\aФайл с таким именем уже существует. Перезаписать? (Y/N)\n";
 constexpr std::string_view CannotCreate = "\aНе могу открыть файл на запись\n";
-
-// A RIFF file of 12 + extra bytes.
-std::vector<std::uint8_t> Wave(std::size_t extra) {
-  return ByteBuilder()
-      .Ascii("RIFF")
-      .Le32(static_cast<std::uint32_t>(4 + extra))
-      .Ascii("WAVE")
-      .Fill(extra, 0x80)
-      .Build();
-}
 
 std::string Hex8(std::int64_t value) {
   char digits[17];
@@ -70,9 +61,18 @@ TEST(SpineEndToEnd, WithoutArgumentsShowsTheUsageAndEndsWithZero) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
+// More input than a pipe holds, never read: the run still ends normally, and so does the test
+// program feeding it (the feeder's write fails once the program has gone).
+TEST(SpineEndToEnd, WithoutArgumentsEndsWithZeroLeavingLongInputUnread) {
+  TempDir dir;
+  const RunResult run = RunProgram(dir.Path(), {}, std::string(1 << 20, 'y'));
+  EXPECT_EQ(run.Output.substr(0, Banner.size()), Banner);
+  EXPECT_EQ(run.ExitCode, 0);
+}
+
 TEST(SpineEndToEnd, SwitchAloneIsTheMaskAndMatchesNothing) {
   TempDir dir;
-  dir.Write("GAME.DAT", Wave(4));
+  dir.Write("GAME.DAT", BuildWave(4));
   const RunResult run = RunProgram(dir.Path(), {"/stm"});
   EXPECT_EQ(run.Output, std::string(Banner) + "\aНе найдено файлов для обработки\n");
   EXPECT_EQ(run.ExitCode, 1);
@@ -83,7 +83,7 @@ TEST(SpineEndToEnd, SwitchAloneIsTheMaskAndMatchesNothing) {
 // so as root a write-only kernel setting stands in for it.
 std::optional<std::string> UnopenableFile(const TempDir& dir) {
   if (!RunningAsRoot()) {
-    dir.Write("LOCKED.DAT", Wave(4));
+    dir.Write("LOCKED.DAT", BuildWave(4));
     fs::permissions(dir / "LOCKED.DAT", fs::perms::none);
     return "LOCKED.DAT";
   }
@@ -102,7 +102,7 @@ TEST(SpineEndToEnd, FileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   TempDir dir;
   const std::optional<std::string> locked = UnopenableFile(dir);
   if (!locked) GTEST_SKIP() << "no unreadable regular file available to root here";
-  dir.Write("A.DAT", Wave(0));
+  dir.Write("A.DAT", BuildWave(0));
   const RunResult run = RunProgram(dir.Path(), {*locked, "A.DAT"});
   EXPECT_EQ(run.Output, std::string(Banner) + "\aНе могу открыть файл " + *locked + "\n" +
                             WaveFileUpToQuestion("A.DAT", 12) + "\n" +
@@ -112,8 +112,8 @@ TEST(SpineEndToEnd, FileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 
 TEST(SpineEndToEnd, SavingOverTheFileUnderScanEndsItWithACriticalError) {
   TempDir dir;
-  dir.Write("mus_0.wav", Wave(4));
-  dir.Write("B.WAV", Wave(0));
+  dir.Write("mus_0.wav", BuildWave(4));
+  dir.Write("B.WAV", BuildWave(0));
   const RunResult run = RunProgram(dir.Path(), {"mus_0.wav", "B.WAV"}, "y\ny\nn\n");
   EXPECT_EQ(run.Output, std::string(Banner) + WaveFileUpToQuestion("mus_0.wav", 16) +
                             "y\nПишем в файл: mus_0.wav\n" + std::string(Overwrite) +
@@ -147,7 +147,7 @@ TEST(SpineEndToEnd, ExistingOutputNameIsReplacedOnlyAfterYesAndNeverThroughALink
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
-    const auto wave = Wave(8);
+    const auto wave = BuildWave(8);
     dir.Write("A.DAT", wave);
     switch (row.Existing) {
       case Kind::Regular:
@@ -195,8 +195,8 @@ TEST(SpineEndToEnd, OutputNameThatIsNoRegularFileEndsTheRunWithOneWithoutWaiting
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
-    dir.Write("A.DAT", Wave(0));
-    dir.Write("B.DAT", Wave(0));
+    dir.Write("A.DAT", BuildWave(0));
+    dir.Write("B.DAT", BuildWave(0));
     if (row.Fifo) {
       ASSERT_EQ(mkfifo((dir / "mus_0.wav").c_str(), 0666), 0);
     } else {
@@ -214,8 +214,8 @@ TEST(SpineEndToEnd, OutputNameThatIsNoRegularFileEndsTheRunWithOneWithoutWaiting
 
 TEST(SpineEndToEnd, OutputFileThatCannotBeCreatedEndsTheRunWithOne) {
   TempDir dir;
-  dir.Write("A.DAT", Wave(0));
-  dir.Write("B.DAT", Wave(0));
+  dir.Write("A.DAT", BuildWave(0));
+  dir.Write("B.DAT", BuildWave(0));
   fs::path workDirectory = dir.Path();
   std::string source = "A.DAT";
   std::string next = "B.DAT";
@@ -254,8 +254,8 @@ TEST(SpineEndToEnd, AnswersHoldAcrossFiles) {
        {"A.DAT", "B.DAT", "mus_0.wav", "mus_1.wav"}},
       {"s skips everything", "s\ny\n", "", {"A.DAT", "B.DAT"}},
   };
-  const auto first = Wave(0);
-  const auto second = Wave(2);
+  const auto first = BuildWave(0);
+  const auto second = BuildWave(2);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
@@ -278,8 +278,8 @@ TEST(SpineEndToEnd, AnswersHoldAcrossFiles) {
 
 TEST(SpineEndToEnd, EndOfInputListsEveryFindAndSavesNothing) {
   TempDir dir;
-  dir.Write("A.DAT", Wave(0));
-  dir.Write("B.DAT", Wave(2));
+  dir.Write("A.DAT", BuildWave(0));
+  dir.Write("B.DAT", BuildWave(2));
   const RunResult run = RunProgram(dir.Path(), {"A.DAT", "B.DAT"});
   EXPECT_EQ(run.Output, std::string(Banner) + WaveFileUpToQuestion("A.DAT", 12) + "\n" +
                             std::string(SecondPassToTheEnd) + WaveFileUpToQuestion("B.DAT", 14) +
@@ -308,7 +308,7 @@ TEST(SpineEndToEnd, PipedAnswersAreEchoedAsTheyWereTyped) {
        {"n" + longTail, "y", ""},
        1},
   };
-  const std::vector<std::vector<std::uint8_t>> waves = {Wave(0), Wave(2), Wave(4)};
+  const std::vector<std::vector<std::uint8_t>> waves = {BuildWave(0), BuildWave(2), BuildWave(4)};
   const std::int64_t starts[] = {0, 12, 26};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -8,6 +8,7 @@
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
@@ -43,7 +44,7 @@ class SparseFile final : public File {
 
 TEST(LargeFiles, WaveBeyondFourGibIsReportedAndCopiedFromItsTruePosition) {
   constexpr std::int64_t Start = 5000000000;
-  const auto wave = ByteBuilder().Ascii("RIFF").Le32(44).Ascii("WAVE").Fill(40, 0x80).Build();
+  const auto wave = BuildWave(40);
   FakeRun fake;
   fake.Run.SourceFile = std::make_unique<SparseFile>(6 * GiB, Start, wave);
   fake.Run.FileSizeSnapshot = 6 * GiB;

@@ -11,21 +11,12 @@
 #include "run/entry.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
 
 constexpr std::string_view Question = "Изволите записать (Y/N/A/S)? ";
-
-// A RIFF file of 8 + 4 + extra bytes.
-std::vector<std::uint8_t> Wave(std::size_t extra) {
-  return ByteBuilder()
-      .Ascii("RIFF")
-      .Le32(static_cast<std::uint32_t>(4 + extra))
-      .Ascii("WAVE")
-      .Fill(extra, 0x80)
-      .Build();
-}
 
 constexpr std::int64_t Cursor = 0;
 
@@ -70,7 +61,7 @@ TEST(OfferSave, AnswerDecidesThisFindAndTheRestOfTheRun) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
-    const auto wave = Wave(4);
+    const auto wave = BuildWave(4);
     fake.Open(wave, Cursor);
     if (row.Answer) fake.Con.Answers = {*row.Answer};
     EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), row.Saved);
@@ -87,7 +78,7 @@ TEST(OfferSave, AnswerDecidesThisFindAndTheRestOfTheRun) {
 
 TEST(OfferSave, AfterASavesWithoutAsking) {
   FakeRun fake;
-  const auto wave = Wave(4);
+  const auto wave = BuildWave(4);
   fake.Open(wave);
   fake.Con.Answers = {"a", "n"};
   EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
@@ -100,7 +91,7 @@ TEST(OfferSave, AfterASavesWithoutAsking) {
 
 TEST(OfferSave, AfterSNeitherAsksNorSavesNorMovesTheCursorAgain) {
   FakeRun fake;
-  fake.Open(Wave(4), 50);
+  fake.Open(BuildWave(4), 50);
   fake.Con.Answers = {"s", "y"};
   EXPECT_FALSE(OfferSave(fake.Run, 0, 16, ".wav"));
   fake.Con.Output.clear();
@@ -113,7 +104,7 @@ TEST(OfferSave, AfterSNeitherAsksNorSavesNorMovesTheCursorAgain) {
 
 TEST(OfferSave, DeclinedOverwriteStillUsesUpTheNumber) {
   FakeRun fake;
-  fake.Open(Wave(4));
+  fake.Open(BuildWave(4));
   const auto old = ByteBuilder().Ascii("old").Build();
   fake.Files.Add("mus_0.wav", old);
   fake.Con.Answers = {"y", "n", "y"};
@@ -121,12 +112,12 @@ TEST(OfferSave, DeclinedOverwriteStillUsesUpTheNumber) {
   EXPECT_EQ(fake.Run.OutputCounter, 1);
   EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), old);
-  EXPECT_EQ(fake.Files.Contents("mus_1.wav"), Wave(4));
+  EXPECT_EQ(fake.Files.Contents("mus_1.wav"), BuildWave(4));
 }
 
 TEST(OfferSave, CounterWrapsAfterTheLastNumber) {
   FakeRun fake;
-  fake.Open(Wave(4));
+  fake.Open(BuildWave(4));
   fake.Run.OutputCounter = 65535;
   fake.Con.Answers = {"y"};
   EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
@@ -136,8 +127,8 @@ TEST(OfferSave, CounterWrapsAfterTheLastNumber) {
 
 // The answers of one file hold for the next: two files, each one wave at its start.
 TEST(OfferSave, AnswersHoldAcrossFilesOfTheRun) {
-  const auto first = Wave(0);
-  const auto second = Wave(2);
+  const auto first = BuildWave(0);
+  const auto second = BuildWave(2);
   const auto head = [](const char* path, std::int64_t size) {
     return std::string(path) +
            "  \n\b-\b \nНайден Windows waveform digitized sound\nРазмер: " + std::to_string(size) +

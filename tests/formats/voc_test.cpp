@@ -2,25 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/reader_over.h"
 #include "support/voc_fixture.h"
 
 namespace zephran::testing {
 namespace {
-
-// Reads from the bytes as the recogniser reads from the scanned file: short outside them.
-VocReadAt ReaderOver(const std::vector<std::uint8_t>& bytes) {
-  return [&bytes](std::int64_t offset, std::span<std::uint8_t> into) {
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (offset < 0 || offset + static_cast<std::int64_t>(into.size()) > size) return true;
-    std::copy_n(bytes.begin() + offset, into.size(), into.begin());
-    return false;
-  };
-}
 
 std::optional<std::int64_t> Measure(const std::vector<std::uint8_t>& bytes) {
   return MeasureVoc(ReaderOver(bytes), static_cast<std::int64_t>(bytes.size()));
@@ -138,7 +127,7 @@ TEST(MeasureVoc, WalksPastTwoGibibytesWithoutWrapping) {
   constexpr std::int64_t FileSize = Terminator + 1000;  // zero bytes after the terminator
   const auto header = VocFixture{.Blocks = {}, .Terminated = false}.Build();
   const auto blockStart = ByteBuilder().U8(1).Le24(0xFFFFFF).Build();
-  const VocReadAt readAt = [&](std::int64_t offset, std::span<std::uint8_t> into) {
+  const OffsetReader readAt = [&](std::int64_t offset, std::span<std::uint8_t> into) {
     if (offset < 0 || offset + static_cast<std::int64_t>(into.size()) > FileSize) return true;
     for (std::size_t i = 0; i < into.size(); ++i) {
       const std::int64_t at = offset + static_cast<std::int64_t>(i);

@@ -5,14 +5,10 @@
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
-
-// A RIFF wave with `dataBytes` bytes after the form type, its length field as the format has it.
-std::vector<std::uint8_t> BuildWave(std::uint32_t dataBytes) {
-  return ByteBuilder().Ascii("RIFF").Le32(dataBytes + 4).Ascii("WAVE").Fill(dataBytes, 0x80).Build();
-}
 
 struct MeasureCase {
   const char* Name;

@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/reader_over.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::testing {
 namespace {
-
-// Reads from the bytes as the recogniser reads from the scanned file: short outside them.
-XmReadAt ReaderOver(const std::vector<std::uint8_t>& bytes) {
-  return [&bytes](std::int64_t offset, std::span<std::uint8_t> into) {
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (offset < 0 || offset + static_cast<std::int64_t>(into.size()) > size) return true;
-    std::copy_n(bytes.begin() + offset, into.size(), into.begin());
-    return false;
-  };
-}
 
 // Header fields a test overwrites in a built module.
 constexpr std::size_t PatternCountField = 70;

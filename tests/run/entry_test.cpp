@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
@@ -131,7 +131,7 @@ TEST(RunZephran, PathsCarryTheDirectoryOfTheMask) {
 
 TEST(RunZephran, OutputFileThatCannotBeCreatedEndsTheRunWithOne) {
   FakeRun fake;
-  const auto wave = ByteBuilder().Ascii("RIFF").Le32(4).Ascii("WAVE").Build();
+  const auto wave = BuildWave(0);
   fake.Files.Add("A.DAT", wave);
   fake.Files.Add("B.DAT", wave);
   fake.Files.FailCreate = true;

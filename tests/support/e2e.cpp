@@ -1,6 +1,7 @@
 #include "support/e2e.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ TempDir::~TempDir() {
 
 void TempDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
   std::ofstream out(Path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write fixture " + name);
 }
 
@@ -55,7 +57,8 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-RunResult RunProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+RunResult RunProgram(const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments,
                      const std::optional<std::string>& input) {
   int out[2];
   int in[2];
@@ -88,6 +91,12 @@ RunResult RunProgram(const std::filesystem::path& directory, const std::vector<s
   close(out[1]);
   // Feed the input from a thread so that a large transcript cannot dead-lock both pipes.
   std::thread feeder([&] {
+    // A program that ends before it has read all of its input leaves the write failing with
+    // EPIPE; SIGPIPE, held back in this thread alone, must not end the test program.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     if (input) {
       std::string_view rest = *input;
       while (!rest.empty()) {

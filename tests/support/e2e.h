@@ -36,7 +36,8 @@ struct RunResult {
 
 // Runs the program with the arguments in `directory`, standard input fed from `input` (a pipe;
 // nullopt gives /dev/null), standard output captured through a pipe.
-RunResult RunProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+RunResult RunProgram(const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments,
                      const std::optional<std::string>& input = std::nullopt);
 
 std::vector<std::uint8_t> ToBytes(const std::string& text);

@@ -1,0 +1,15 @@
+// Reads from bytes in memory as a recogniser's walk reads from the scanned file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/offset_reader.h"
+
+namespace zephran::testing {
+
+// Offsets count from the first of `bytes`; a read that does not lie wholly inside them falls
+// short. `bytes` must outlive the reader.
+OffsetReader ReaderOver(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace zephran::testing
