@@ -62,14 +62,17 @@ void EnableSlot(SignatureTable& table, int slot) {
   table[slot - 1].Signature = std::string(text.substr(0, MaxSignatureLength));
 }
 
+// The switch the whole argument spells, in either spelling; nullptr for any other text.
+const Switch* FindSwitch(std::string_view argument) {
+  for (const Switch& option : Switches) {
+    if (argument == option.Upper || argument == option.Lower) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-bool IsSwitchText(std::string_view argument) {
-  for (const Switch& option : Switches) {
-    if (argument == option.Upper || argument == option.Lower) return true;
-  }
-  return false;
-}
+bool IsSwitchText(std::string_view argument) { return FindSwitch(argument) != nullptr; }
 
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   if (arguments.size() == 1) {
@@ -80,10 +83,8 @@ void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arg
   }
   for (SignatureSlot& slot : table) slot.Signature.clear();
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    for (const Switch& option : Switches) {
-      if (arguments[i] == option.Upper || arguments[i] == option.Lower) {
-        for (int slot : option.Slots) EnableSlot(table, slot);
-      }
+    if (const Switch* option = FindSwitch(arguments[i])) {
+      for (int slot : option->Slots) EnableSlot(table, slot);
     }
   }
 }
