@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "run/signature_table.h"
+#include "scan/scan_window.h"
 
 namespace zephran {
 
@@ -37,6 +38,8 @@ struct RunState {
   std::int64_t FileSizeSnapshot = 0;
   // Shared by the scan loop and CopyOut; allocated once for the whole run.
   std::vector<std::uint8_t> ScanBuffer = std::vector<std::uint8_t>(ScanBufferSize);
+  // The scan's large read-ahead of the SourceFile, from which ReadQuiet is served too.
+  ScanWindow Window;
   std::uint8_t SpinnerPhase = 0;
 
   // The number in the next output name; wraps after 65,535.

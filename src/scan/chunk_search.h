@@ -7,6 +7,7 @@
 #include <span>
 
 #include "run/signature_table.h"
+#include "scan/signature_search.h"
 
 namespace zephran {
 
@@ -17,7 +18,11 @@ struct ChunkHit {
 
 // Finds the hit at the lowest chunk position of any enabled slot. A hit may start at positions
 // 0 .. chunkLength - 1 and must end within bytesRead (which holds the chunk and its look-ahead).
-// No two signatures can match at one position: none is a prefix of another.
+// No two signatures can match at one position: none is a prefix of another (were one, the
+// lower slot would win).
+std::optional<ChunkHit> SearchChunk(const SignatureSearch& search,
+                                    std::span<const std::uint8_t> bytesRead,
+                                    std::size_t chunkLength);
 std::optional<ChunkHit> SearchChunk(const SignatureTable& table,
                                     std::span<const std::uint8_t> bytesRead,
                                     std::size_t chunkLength);

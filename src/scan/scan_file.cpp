@@ -7,61 +7,177 @@
 #include "scan/chunk_search.h"
 #include "scan/executable_check.h"
 #include "scan/messages.h"
+#include "scan/scan_window.h"
+#include "scan/signature_search.h"
 #include "scan/spinner.h"
+
+// The scan is defined chunk by chunk: a pass reads the file from the ScanCursor in chunks of
+// ScanChunkSize bytes (each with up to ScanLookAhead bytes beyond it), draws the spinner before
+// each chunk, and ends at the first chunk holding a hit, handing over the hit at its lowest
+// position. It is carried out here with a window much larger than a chunk, read once and kept
+// across passes while it stands for the file, and one search over it that remembers how far it
+// got. The chunks are only counted: for the spinner, and to tell which chunk read a short read
+// would have failed. Since signatures are no longer than the look-ahead, a signature that starts
+// in a chunk is a hit exactly when it ends within the file.
 
 namespace zephran {
 
 namespace {
 
+static_assert(MaxSignatureLength <= ScanLookAhead + 1);
+
 enum class PassResult { FileDone, Restart };
 
-void HandleHit(RunState& run, std::int64_t chunkBase, const ChunkHit& hit) {
-  run.ScanCursor += chunkBase + static_cast<std::int64_t>(hit.Position);
+constexpr auto ChunkSize = static_cast<std::int64_t>(ScanChunkSize);
+constexpr auto ChunkReadSize = static_cast<std::int64_t>(ScanBufferSize);
+
+// The chunks of one pass: chunk k begins k chunks after the pass, and its read takes the
+// look-ahead with it, as far as the file goes.
+struct PassChunks {
+  std::int64_t Start;  // the ScanCursor when the pass began
+  std::int64_t End;    // the FileSizeSnapshot
+
+  std::int64_t Count() const { return (End - Start + ChunkSize - 1) / ChunkSize; }
+  std::int64_t ChunkStart(std::int64_t k) const { return Start + k * ChunkSize; }
+  std::int64_t ChunkLength(std::int64_t k) const {
+    return std::min(ChunkSize, End - ChunkStart(k));
+  }
+  std::int64_t ReadEnd(std::int64_t k) const {
+    return std::min(ChunkStart(k) + ChunkReadSize, End);
+  }
+  std::int64_t ChunkOf(std::int64_t position) const { return (position - Start) / ChunkSize; }
+  // The first chunk whose read takes the byte at `position` (which lies before End).
+  std::int64_t FirstReadingPast(std::int64_t position) const {
+    const std::int64_t before = position - Start - ChunkReadSize;
+    return before < 0 ? 0 : before / ChunkSize + 1;
+  }
+  // The last chunk the chunked scan has surely begun, when no position before `searched`
+  // holds a hit and every byte before `readable` reads.
+  std::int64_t LastBegun(std::int64_t searched, std::int64_t readable) const {
+    std::int64_t chunk = std::min(ChunkOf(searched), Count() - 1);
+    if (chunk > 0 && ReadEnd(chunk - 1) > readable) --chunk;
+    return chunk;
+  }
+};
+
+// Draws the spinner once for every chunk a pass begins, however far the window got ahead.
+class SpinnerSteps {
+ public:
+  explicit SpinnerSteps(RunState& run) : Run_(run) {}
+  void Through(std::int64_t chunk) {
+    for (; Drawn_ <= chunk; ++Drawn_) Spinner(Run_);
+  }
+
+ private:
+  RunState& Run_;
+  std::int64_t Drawn_ = 0;
+};
+
+void HandleHit(RunState& run, std::int64_t position, std::size_t slot) {
+  run.ScanCursor = position;
   run.Con.Write(EraseSpinner);
   run.Con.SetColour(PcColour::LightCyan);
-  run.Table[hit.Slot].Recognise(run);
+  run.Table[slot].Recognise(run);
   run.Con.RestoreSavedAttribute();
   run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
 }
 
+PassResult EndOfFile(RunState& run) {
+  run.Con.Write(EraseSpinner);
+  run.Con.Write("\n");
+  return PassResult::FileDone;
+}
+
+// The rest of a pass, read and searched chunk by chunk from chunk `first` on. Taken once the
+// window met a read that fell short, so that the failing chunk is read, and reported, exactly
+// where and when the chunked scan would read it.
+PassResult ScanChunkByChunk(RunState& run, const SignatureSearch& search, const PassChunks& chunks,
+                            std::int64_t first, SpinnerSteps& steps) {
+  for (std::int64_t k = first; k < chunks.Count(); ++k) {
+    steps.Through(k);
+    const auto readSize = static_cast<std::size_t>(chunks.ReadEnd(k) - chunks.ChunkStart(k));
+    const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), readSize);
+    if (ReadChecked(run, *run.SourceFile, chunks.ChunkStart(k), bytesRead)) {
+      return PassResult::FileDone;  // the read error has been reported
+    }
+    const auto chunkLength = static_cast<std::size_t>(chunks.ChunkLength(k));
+    if (auto hit = SearchChunk(search, bytesRead, chunkLength)) {
+      HandleHit(run, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position), hit->Slot);
+      return PassResult::Restart;
+    }
+  }
+  return EndOfFile(run);
+}
+
+// Searches on through the window from where the search stands, as far as its bytes decide: a
+// signature could still run past the window's end unless the file, or what of it could be
+// read, ends there.
+void SearchWindow(ScanWindow& window, const SignatureSearch& search, std::int64_t fileEnd) {
+  ScanWindow::Progress& learned = window.Learned;
+  if (learned.FoundSlot) return;
+  const auto undecided =
+      static_cast<std::int64_t>(std::max<std::size_t>(search.LongestSignature(), 1) - 1);
+  const std::int64_t decided =
+      window.End() == fileEnd || window.ShortRead() ? window.End() : window.End() - undecided;
+  if (decided <= learned.SearchedTo) return;
+  const auto from = static_cast<std::size_t>(learned.SearchedTo - window.Begin());
+  const auto limit = static_cast<std::size_t>(decided - window.Begin());
+  if (auto hit = search.FindFirst(window.Bytes(), from, limit)) {
+    learned.SearchedTo = window.Begin() + static_cast<std::int64_t>(hit->Position);
+    learned.FoundSlot = hit->Slot;
+  } else {
+    learned.SearchedTo = decided;
+  }
+}
+
 // One pass from the ScanCursor: ends at the first chunk that holds a hit, or at the end of the
-// file. Every chunk but the last is read with up to ScanLookAhead bytes beyond it.
-PassResult ScanPass(RunState& run) {
+// file, with the spinner steps, messages and hit of the chunked scan.
+PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   run.FileSizeSnapshot = run.SourceFile->Size();
   if (run.ScanCursor > run.FileSizeSnapshot) {
     run.Con.Write(Bel);
     run.Con.Write("критическая ошибка\n");
     return PassResult::FileDone;
   }
-  std::int64_t bytesLeft = run.FileSizeSnapshot - run.ScanCursor;
-  std::int64_t chunkBase = 0;
-  while (bytesLeft != 0) {
-    Spinner(run);
-    std::size_t chunkLength;
-    std::size_t lookAhead = 0;
-    if (bytesLeft > static_cast<std::int64_t>(ScanChunkSize)) {
-      chunkLength = ScanChunkSize;
-      bytesLeft -= static_cast<std::int64_t>(ScanChunkSize);
-      lookAhead = static_cast<std::size_t>(
-          std::min<std::int64_t>(static_cast<std::int64_t>(ScanLookAhead), bytesLeft));
+  const PassChunks chunks{run.ScanCursor, run.FileSizeSnapshot};
+  if (chunks.Count() == 0) return EndOfFile(run);
+  ScanWindow& window = run.Window;
+  window.BeginPass(run);
+  SpinnerSteps steps(run);
+  for (;;) {
+    SearchWindow(window, search, chunks.End);
+    const ScanWindow::Progress& learned = window.Learned;
+    if (learned.FoundSlot) {
+      // The hit counts once its chunk has read in full, look-ahead and all.
+      const std::int64_t chunk = chunks.ChunkOf(learned.SearchedTo);
+      if (chunks.ReadEnd(chunk) <= window.End()) {
+        steps.Through(chunk);
+        HandleHit(run, learned.SearchedTo, *learned.FoundSlot);
+        return PassResult::Restart;
+      }
+    } else if (learned.SearchedTo == chunks.End) {
+      steps.Through(chunks.Count() - 1);
+      return EndOfFile(run);
     } else {
-      chunkLength = static_cast<std::size_t>(bytesLeft);
-      bytesLeft = 0;
+      steps.Through(chunks.LastBegun(learned.SearchedTo, window.End()));
     }
-    const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), chunkLength + lookAhead);
-    if (ReadChecked(run, *run.SourceFile, run.ScanCursor + chunkBase, bytesRead)) {
-      return PassResult::FileDone;  // the read error has been reported
+    if (window.ShortRead()) {
+      const std::int64_t failing = chunks.FirstReadingPast(window.End());
+      window.Drop();
+      return ScanChunkByChunk(run, search, chunks, failing, steps);
     }
-    if (auto hit = SearchChunk(run.Table, bytesRead, chunkLength)) {
-      HandleHit(run, chunkBase, *hit);
-      return PassResult::Restart;
-    }
-    chunkBase += static_cast<std::int64_t>(chunkLength);
+    window.MoveOn(learned.SearchedTo);
   }
-  run.Con.Write(EraseSpinner);
-  run.Con.Write("\n");
-  return PassResult::FileDone;
 }
+
+// Forgets the window when the file is closed, on every way out.
+struct WindowForFile {
+  explicit WindowForFile(ScanWindow& window) : Window(window) {}
+  ~WindowForFile() { Window.Drop(); }
+  WindowForFile(const WindowForFile&) = delete;
+  WindowForFile& operator=(const WindowForFile&) = delete;
+  ScanWindow& Window;
+};
 
 }  // namespace
 
@@ -82,7 +198,9 @@ void ScanFile(RunState& run, const std::string& path) {
   CheckExecutable(run);
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
-  while (ScanPass(run) == PassResult::Restart) {
+  const SignatureSearch search(run.Table);
+  const WindowForFile window(run.Window);
+  while (ScanPass(run, search) == PassResult::Restart) {
   }
   run.SourceFile.reset();
 }

@@ -1,0 +1,130 @@
+#include "inputs.h"
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace zephran::bench {
+
+namespace {
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+class Random {
+ public:
+  std::uint64_t Next() {
+    State_ ^= State_ << 13;
+    State_ ^= State_ >> 7;
+    State_ ^= State_ << 17;
+    return State_;
+  }
+
+ private:
+  std::uint64_t State_ = 0x9E3779B97F4A7C15u;
+};
+
+void Put(std::vector<std::uint8_t>& block, std::string_view text) {
+  for (char c : text) block.push_back(static_cast<std::uint8_t>(c));
+}
+
+void PutLe32(std::vector<std::uint8_t>& block, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    block.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void RandomBytes(Random& random, std::vector<std::uint8_t>& block, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += 8) {
+    const std::uint64_t word = random.Next();
+    for (std::size_t k = 0; k < 8 && i + k < count; ++k) {
+      block.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
+    }
+  }
+}
+
+// One block of about a MiB for the kind; `offset` is where it begins in the file.
+void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
+                 std::vector<std::uint8_t>& block) {
+  switch (kind) {
+    case InputKind::NoFinds:
+      RandomBytes(random, block, MiB);
+      return;
+    case InputKind::Finds:
+      if (offset % (10 * MiB) == 5 * MiB) {
+        constexpr std::uint32_t WaveSize = 64 * 1024;
+        Put(block, "RIFF");
+        PutLe32(block, WaveSize - 8);
+        Put(block, "WAVEfmt ");
+        RandomBytes(random, block, WaveSize - 16);
+      }
+      RandomBytes(random, block, MiB - block.size());
+      return;
+    case InputKind::NearMisses: {
+      // A first byte with a second that no signature has, or a signature's first two or
+      // three bytes with the rest wrong.
+      static constexpr std::array<std::string_view, 20> Pieces = {
+          "Mx",  "Rx",  "Cx",  "Ex",  "Sx",  "Tx",  "1x",  "!x",  "M.x", "MTx",
+          "MTh", "RIx", "RIF", "CHx", "Crx", "Exx", "SCx", "!Sx", "10x", "TZx"};
+      while (block.size() < MiB) Put(block, Pieces[random.Next() % Pieces.size()]);
+      return;
+    }
+    case InputKind::Dense: {
+      // Signatures whose recognisers reject them, with lengths and headers of all ones (a run
+      // of "M.K." or "MThd" tags would make real-looking finds of each other).
+      static constexpr std::array<std::string_view, 5> Signatures = {"RIFF", "SCRM", "MTM", "CHN",
+                                                                     "TZ "};
+      for (std::size_t i = 0; block.size() < MiB; ++i) {
+        const std::string_view text = Signatures[i % Signatures.size()];
+        Put(block, text);
+        block.resize(block.size() + 8 - text.size(), 0xFF);
+      }
+      return;
+    }
+    case InputKind::Fragments: {
+      static constexpr std::array<std::string_view, 3> Tags = {"MTM", "RIFF", "MThd"};
+      for (std::size_t i = 0; block.size() < MiB; ++i) {
+        const std::size_t start = block.size();
+        Put(block, Tags[i % Tags.size()]);
+        RandomBytes(random, block, 64 - (block.size() - start));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+const char* InputName(InputKind kind) {
+  switch (kind) {
+    case InputKind::NoFinds:
+      return "no-finds";
+    case InputKind::Finds:
+      return "finds";
+    case InputKind::NearMisses:
+      return "near-misses";
+    case InputKind::Dense:
+      return "dense";
+    case InputKind::Fragments:
+      return "fragments";
+  }
+  return "?";
+}
+
+void WriteInput(InputKind kind, std::uint64_t size, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  Random random;
+  std::vector<std::uint8_t> block;
+  for (std::uint64_t offset = 0; offset < size;) {
+    block.clear();
+    AppendBlock(kind, random, offset, block);
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));
+    offset += count;
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace zephran::bench

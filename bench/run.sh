@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times the program on the benchmark inputs beside `cat` (and rg and hyperfine when installed),
+# and prints wall time, the ratios and peak resident memory per input.
+#
+#   bench/run.sh <build dir> [input dir] [runs] [other zephran binary to compare]
+#
+# The build dir needs zephran and bench/zephran_bench_inputs (configure it with
+# -DCMAKE_BUILD_TYPE=Release -DZEPHRAN_BUILD_BENCHMARKS=ON). Inputs are written on first use
+# (about 4.4 GiB). Each command runs once to fill the page cache, then `runs` times; the median
+# wall time counts, and the largest peak RSS.
+set -euo pipefail
+
+build=${1:?usage: bench/run.sh <build dir> [input dir] [runs] [other zephran]}
+inputs=${2:-$build/bench-inputs}
+runs=${3:-3}
+other=${4:-}
+program=$build/zephran
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+"$build/bench/zephran_bench_inputs" "$inputs" 1 >&2
+
+literals=$(mktemp)
+trap 'rm -f "$literals"' EXIT
+printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 16CH RIFF MThd \
+  'Creative Voice File' 'Extended Module: ' >"$literals"
+
+# Median wall seconds and largest peak RSS (KiB) of a command, output thrown away.
+measure() {
+  local times=() peak=0 start end rss
+  local report
+  report=$(mktemp)
+  "$@" </dev/null >/dev/null 2>&1 || true
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$report" "$@" </dev/null >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    times+=("$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')")
+    rss=$(tail -1 "$report")
+    ((rss > peak)) && peak=$rss
+  done
+  rm -f "$report"
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")" "$peak"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+have_rg=$(command -v rg || true)
+printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' input zephran cat rg other \
+  "z/cat" "z/rg" "z/other" "RSS KiB"
+for file in "$inputs"/*.bin; do
+  read -r z rss < <(measure "$program" "$file")
+  read -r c _ < <(measure cat "$file")
+  r=-
+  [ -n "$have_rg" ] && read -r r _ < <(measure rg -c -a -F -f "$literals" "$file")
+  o=-
+  [ -n "$other" ] && read -r o _ < <(measure "$other" "$file")
+  printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' "$(basename "$file")" "$z" "$c" "$r" "$o" \
+    "$(ratio "$z" "$c")" "$(ratio "$z" "$r")" "$(ratio "$z" "$o")" "$rss"
+done
+
+if command -v hyperfine >/dev/null; then
+  hyperfine --warmup 1 --input /dev/null --output null \
+    "$program $inputs/no-finds-1024M.bin" "cat $inputs/no-finds-1024M.bin" \
+    ${have_rg:+"rg -c -a -F -f $literals $inputs/no-finds-1024M.bin"}
+fi
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs," \
+  "$(uname -sr), $(date -u +%Y-%m-%d); source: $here"

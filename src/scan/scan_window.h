@@ -1,0 +1,80 @@
+// A large read-ahead of the file under scan, and what the search has learned from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "console/files.h"
+
+namespace zephran {
+
+struct RunState;
+
+// Bytes read from the file in one transfer, and so the most the window holds.
+inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
+// Bytes kept before the search position when the window moves on, so that the header reads of
+// a recogniser whose signature lies inside its file (a MOD tag 1,080 bytes in) hit the window.
+inline constexpr std::size_t ScanWindowKeepBehind = 4096;
+
+// Holds the bytes [Begin(), End()) of the SourceFile, read at the moments the chunked scan
+// would have read them or earlier, and stands for the file while it is current: the same file,
+// the same size snapshot, and nothing written since. A save may write into the very file under
+// scan (by its name, a hard link, or a link it was reached through), so CopyOut drops the
+// window before it creates a file; the writes that follow in that recogniser call (the copy, a
+// patch of the saved file) come before the next pass reads a fresh window. A change that
+// another program makes to the bytes without changing the size is seen once the window is
+// read anew.
+class ScanWindow {
+ public:
+  // The capacity must hold the kept bytes and a whole chunk with its look-ahead twice over.
+  explicit ScanWindow(std::size_t capacity = ScanWindowSize,
+                      std::size_t keepBehind = ScanWindowKeepBehind);
+
+  // Makes the window fit for a pass from the ScanCursor under the current FileSizeSnapshot:
+  // drops everything when it is no longer current, and starts empty at the cursor when the
+  // cursor lies outside it. What the search learned stays while it covers the cursor.
+  void BeginPass(const RunState& run);
+  // Moves on through the file: keeps the bytes from `keepFrom` less the keep-behind (at most
+  // half the window), then reads the file from End() on, up to the size snapshot, into the
+  // rest. A read that falls short leaves ShortRead() set: the file ended early or failed there.
+  void MoveOn(std::int64_t keepFrom);
+  // Forgets the bytes and the file they came from.
+  void Drop();
+
+  // Copies bytes that lie inside a current window into `into`; false when it cannot serve
+  // them, and a fresh read must.
+  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) const;
+
+  std::int64_t Begin() const { return Begin_; }
+  std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
+  bool ShortRead() const { return ShortRead_; }
+  std::span<const std::uint8_t> Bytes() const { return {Buffer_.get(), Length_}; }
+
+  // What the search has learned: no position in [SearchedFrom, SearchedTo) holds a hit, and
+  // Found, when set, is the hit at SearchedTo. Kept across passes while the window is current.
+  struct Progress {
+    std::int64_t SearchedFrom = 0;
+    std::int64_t SearchedTo = 0;
+    std::optional<std::size_t> FoundSlot;
+  };
+  Progress Learned;
+
+ private:
+  bool IsCurrent(const RunState& run) const;
+  void StartAt(std::int64_t position);
+
+  std::size_t Capacity_;
+  std::size_t KeepBehind_;
+  std::unique_ptr<std::uint8_t[]> Buffer_;  // allocated on first use, once
+  // What the bytes stand for: the file and the size snapshot they were read under.
+  File* Source_ = nullptr;
+  std::int64_t SizeWhenRead_ = 0;
+  std::int64_t Begin_ = 0;
+  std::size_t Length_ = 0;
+  bool ShortRead_ = false;
+};
+
+}  // namespace zephran

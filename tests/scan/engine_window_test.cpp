@@ -1,0 +1,145 @@
+// What the fast scan reads: every byte of the file once, header reads inside the window from
+// memory, and afresh whatever a save or a change of size may have made stale.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "scan/engine_harness.h"
+
+namespace zephran::testing {
+namespace {
+
+constexpr Transfer ExecutableProbe = {0, 2};
+
+// A scan of GAME.DAT whose slots all run one behaviour, recording the transfers of each call.
+struct WindowScan {
+  explicit WindowScan(std::vector<std::uint8_t> bytes, Behaviour behaviour,
+                      const WindowShape& window = DefaultWindow) {
+    Fake.Run.Window = ScanWindow(window.Capacity, window.KeepBehind);
+    Data = &Fake.Files.Add("GAME.DAT", std::move(bytes));
+    Harness_.Files = &Fake.Files;
+    Harness_.ScannedPath = "GAME.DAT";
+    Harness_.Behaviours.fill([this, behaviour](RunState& run, Harness& harness) {
+      const std::size_t before = Data->Reads.size();
+      behaviour(run, harness);
+      TransfersInCalls.emplace_back(Data->Reads.begin() + static_cast<std::ptrdiff_t>(before),
+                                    Data->Reads.end());
+    });
+    BindTraced(Fake.Run.Table, std::make_index_sequence<SignatureSlotCount>());
+  }
+
+  void Scan() {
+    CurrentHarness = &Harness_;
+    ScanFile(Fake.Run, "GAME.DAT");
+    CurrentHarness = nullptr;
+  }
+  std::size_t Calls() const { return Harness_.Calls.size(); }
+
+  FakeRun Fake;
+  MemoryFileData* Data;
+  std::vector<std::vector<Transfer>> TransfersInCalls;
+
+ private:
+  Harness Harness_;
+};
+
+std::vector<std::uint8_t> SignatureEvery(std::size_t gap, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t at = 10; at + 4 <= size; at += gap) {
+    std::copy_n("RIFF", 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return bytes;
+}
+
+TEST(EngineWindow, ReadsEveryByteOnceHoweverManyHits) {
+  const std::size_t size = 3 * ScanWindowSize + 12345;
+  for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
+    SCOPED_TRACE(window.Name);
+    WindowScan scan(SignatureEvery(1000, size), Step(4), window);
+    scan.Scan();
+    EXPECT_EQ(scan.Calls(), (size - 10 + 999) / 1000);
+    ASSERT_FALSE(scan.Data->Reads.empty());
+    EXPECT_EQ(scan.Data->Reads.front(), ExecutableProbe);
+    // The rest follow each other without a gap or an overlap, to the end of the file.
+    std::int64_t next = 0;
+    for (std::size_t i = 1; i < scan.Data->Reads.size(); ++i) {
+      EXPECT_EQ(scan.Data->Reads[i].Position, next) << "read " << i;
+      next = scan.Data->Reads[i].Position + static_cast<std::int64_t>(scan.Data->Reads[i].Size);
+    }
+    EXPECT_EQ(next, static_cast<std::int64_t>(size));
+  }
+}
+
+TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
+  struct Row {
+    const char* Name;
+    std::int64_t Offset;  // from the hit
+    std::size_t Length;
+    std::vector<Transfer> Transfers;  // of the first call
+  };
+  const Row rows[] = {
+      {"just after the signature", 4, 4, {}},
+      {"a module header before its tag", -1080, 1084, {}},
+      {"as far as the end of the window", 100, ScanWindowSize - 5100, {}},
+      {"one byte past the window", 100, ScanWindowSize - 5099, {{5100, ScanWindowSize - 5099}}},
+      {"before the file", -5001, 4, {{-1, 4}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WindowScan scan(SignatureEvery(ScanWindowSize, 2 * ScanWindowSize),
+                    [&](RunState& run, Harness& harness) {
+                      std::vector<std::uint8_t> bytes(row.Length);
+                      (void)harness.Read(run, run.ScanCursor + row.Offset, bytes);
+                      run.ScanCursor += 4;
+                    });
+    std::copy_n("MThd", 4, scan.Data->Bytes.begin() + 5000);  // the second hit
+    scan.Scan();
+    ASSERT_GE(scan.TransfersInCalls.size(), 2u);
+    EXPECT_EQ(scan.TransfersInCalls[1], row.Transfers) << "the call at 5000";
+  }
+}
+
+// Writes one answer's worth of find: offers 10 bytes from the hit, then reads the hit again.
+void OfferThenReadAgain(RunState& run, Harness& harness) {
+  std::array<std::uint8_t, 4> bytes{};
+  OfferSave(run, run.ScanCursor, 10, ".dat");
+  (void)harness.Read(run, run.ScanCursor, bytes);
+  run.ScanCursor += 4;
+}
+
+TEST(EngineWindow, ASaveMakesEveryLaterReadFresh) {
+  WindowScan scan(SignatureEvery(50000, 200000), &OfferThenReadAgain);
+  scan.Fake.Con.Answers = {"n", "y"};
+  scan.Scan();
+  ASSERT_EQ(scan.TransfersInCalls.size(), 4u);
+  EXPECT_EQ(scan.TransfersInCalls[0], (std::vector<Transfer>{})) << "declined: no transfer";
+  EXPECT_EQ(scan.TransfersInCalls[1], (std::vector<Transfer>{{50010, 10}, {50010, 4}}))
+      << "the copy, then the read after it";
+  // The pass after the save reads the file from its cursor again.
+  const auto& reads = scan.Data->Reads;
+  EXPECT_NE(std::find(reads.begin(), reads.end(), Transfer{50014, 200000 - 50014}), reads.end());
+  EXPECT_EQ(scan.Fake.Files.Contents("mus_0.dat")->size(), 10u);
+}
+
+TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {
+  WindowScan scan(SignatureEvery(50000, 200000), [](RunState& run, Harness& harness) {
+    if (run.ScanCursor == 10) harness.Source().Bytes.resize(150000);
+    run.ScanCursor += 4;
+  });
+  scan.Scan();
+  EXPECT_EQ(scan.Calls(), 3u);
+  EXPECT_EQ(scan.Data->Reads,
+            (std::vector<Transfer>{ExecutableProbe, {0, 200000}, {14, 150000 - 14}}));
+}
+
+TEST(EngineWindow, ReadFaultRereadsOnlyTheChunkThatFails) {
+  WindowScan scan(std::vector<std::uint8_t>(100000), Step(4));
+  scan.Data->FailReadsFrom = 40000;
+  scan.Scan();
+  EXPECT_EQ(scan.Data->Reads,
+            (std::vector<Transfer>{ExecutableProbe, {0, 100000}, {32768, ScanBufferSize}}));
+  EXPECT_EQ(scan.Fake.Con.Output, "GAME.DAT  \n\b-\b\\\aОшибка чтения\n");
+}
+
+}  // namespace
+}  // namespace zephran::testing

@@ -1,0 +1,128 @@
+// The plain chunked scan, kept as the yardstick for the fast one: every pass reads the file
+// from the ScanCursor in chunks of ScanChunkSize bytes with their look-ahead, searches each
+// chunk slot by slot with memchr, and hands over the hit at the lowest chunk position.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "console/text.h"
+#include "run/run_state.h"
+#include "scan/block_io.h"
+#include "scan/executable_check.h"
+#include "scan/messages.h"
+#include "scan/spinner.h"
+
+namespace zephran::testing::reference {
+
+struct Hit {
+  std::size_t Position;
+  std::size_t Slot;
+};
+
+// The first position below `limit` where the signature starts and ends within the bytes.
+inline std::optional<std::size_t> FindSignature(std::span<const std::uint8_t> bytes,
+                                                std::size_t limit, const std::string& signature) {
+  const auto first = static_cast<unsigned char>(signature[0]);
+  const std::size_t length = signature.size();
+  std::size_t from = 0;
+  while (from < limit) {
+    const void* found = std::memchr(bytes.data() + from, first, limit - from);
+    if (found == nullptr) return std::nullopt;
+    const auto p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
+    if (p + length <= bytes.size() &&
+        std::memcmp(bytes.data() + p + 1, signature.data() + 1, length - 1) == 0) {
+      return p;
+    }
+    from = p + 1;
+  }
+  return std::nullopt;
+}
+
+inline std::optional<Hit> SearchChunk(const SignatureTable& table,
+                                      std::span<const std::uint8_t> bytesRead,
+                                      std::size_t chunkLength) {
+  std::optional<Hit> best;
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    if (!table[slot].Enabled()) continue;
+    // Only a hit before the best so far can replace it.
+    const std::size_t limit = best ? best->Position : chunkLength;
+    if (auto p = FindSignature(bytesRead, limit, table[slot].Signature)) best = Hit{*p, slot};
+  }
+  return best;
+}
+
+enum class PassResult { FileDone, Restart };
+
+inline void HandleHit(RunState& run, std::int64_t chunkBase, const Hit& hit) {
+  run.ScanCursor += chunkBase + static_cast<std::int64_t>(hit.Position);
+  run.Con.Write(EraseSpinner);
+  run.Con.SetColour(PcColour::LightCyan);
+  run.Table[hit.Slot].Recognise(run);
+  run.Con.RestoreSavedAttribute();
+  run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
+}
+
+inline PassResult ScanPass(RunState& run) {
+  run.FileSizeSnapshot = run.SourceFile->Size();
+  if (run.ScanCursor > run.FileSizeSnapshot) {
+    run.Con.Write(Bel);
+    run.Con.Write("критическая ошибка\n");
+    return PassResult::FileDone;
+  }
+  std::int64_t bytesLeft = run.FileSizeSnapshot - run.ScanCursor;
+  std::int64_t chunkBase = 0;
+  while (bytesLeft != 0) {
+    Spinner(run);
+    std::size_t chunkLength;
+    std::size_t lookAhead = 0;
+    if (bytesLeft > static_cast<std::int64_t>(ScanChunkSize)) {
+      chunkLength = ScanChunkSize;
+      bytesLeft -= static_cast<std::int64_t>(ScanChunkSize);
+      lookAhead = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(ScanLookAhead), bytesLeft));
+    } else {
+      chunkLength = static_cast<std::size_t>(bytesLeft);
+      bytesLeft = 0;
+    }
+    const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), chunkLength + lookAhead);
+    if (ReadChecked(run, *run.SourceFile, run.ScanCursor + chunkBase, bytesRead)) {
+      return PassResult::FileDone;
+    }
+    if (auto hit = SearchChunk(run.Table, bytesRead, chunkLength)) {
+      HandleHit(run, chunkBase, *hit);
+      return PassResult::Restart;
+    }
+    chunkBase += static_cast<std::int64_t>(chunkLength);
+  }
+  run.Con.Write(EraseSpinner);
+  run.Con.Write("\n");
+  return PassResult::FileDone;
+}
+
+inline void ScanFile(RunState& run, const std::string& path) {
+  if (path == "REALITY.FC") {
+    run.Con.Write("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM\n");
+    return;
+  }
+  run.SourceFile = run.Files.OpenForReading(path);
+  if (!run.SourceFile) {
+    run.Con.Write(Bel);
+    run.Con.Write("Не могу открыть файл " + PrintablePath(path) + "\n");
+    return;
+  }
+  run.Con.SetColour(PcColour::Yellow);
+  run.Con.Write(PrintablePath(path) + "  \n");
+  run.Con.RestoreSavedAttribute();
+  CheckExecutable(run);
+  run.ScanCursor = 0;
+  run.SpinnerPhase = 0;
+  while (ScanPass(run) == PassResult::Restart) {
+  }
+  run.SourceFile.reset();
+}
+
+}  // namespace zephran::testing::reference
