@@ -11,6 +11,7 @@
 
 #include "input_layout.h"
 #include "support/byte_builder.h"
+#include "support/wav_fixture.h"
 
 namespace zephran::fuzzing {
 
@@ -39,25 +40,7 @@ inline Bytes Samples(std::size_t count) {
   return samples.Build();
 }
 
-inline Find Wave() {
-  return {"wav",
-          ByteBuilder()
-              .Ascii("RIFF")
-              .Le32(36 + 64)
-              .Ascii("WAVEfmt ")
-              .Le32(16)
-              .Le16(1)     // PCM
-              .Le16(1)     // mono
-              .Le32(8000)  // samples per second
-              .Le32(8000)  // bytes per second
-              .Le16(1)     // block align
-              .Le16(8)     // bits per sample
-              .Ascii("data")
-              .Le32(64)
-              .Append(Samples(64))
-              .Build(),
-          0};
-}
+inline Find Wave() { return {"wav", zephran::testing::BuildPcmWave(Samples(64)), 0}; }
 
 inline Find Midi() {
   ByteBuilder midi;

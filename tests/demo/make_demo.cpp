@@ -13,6 +13,7 @@
 #include "support/s3m_fixture.h"
 #include "support/stm_fixture.h"
 #include "support/voc_fixture.h"
+#include "support/wav_fixture.h"
 #include "support/xm_fixture.h"
 
 namespace {
@@ -37,26 +38,11 @@ std::vector<std::uint8_t> ProgramHeader() {
       .Build();
 }
 
+// A square wave, a tenth of a second long.
 std::vector<std::uint8_t> Wave() {
   ByteBuilder samples;
-  for (int i = 0; i < 800; ++i)
-    samples.U8(static_cast<std::uint8_t>(128 + (i % 40 < 20 ? 60 : -60)));
-  return ByteBuilder()
-      .Ascii("RIFF")
-      .Le32(36 + 800)
-      .Ascii("WAVE")
-      .Ascii("fmt ")
-      .Le32(16)
-      .Le16(1)     // PCM
-      .Le16(1)     // mono
-      .Le32(8000)  // samples per second
-      .Le32(8000)  // bytes per second
-      .Le16(1)     // block align
-      .Le16(8)     // bits per sample
-      .Ascii("data")
-      .Le32(800)
-      .Append(samples.Build())
-      .Build();
+  for (int i = 0; i < 800; ++i) samples.U8(i % 40 < 20 ? 188 : 68);
+  return t::BuildPcmWave(samples.Build());
 }
 
 std::vector<std::uint8_t> Module(const char* title, const char* tag) {

@@ -10,4 +10,8 @@ namespace zephran::testing {
 // then `dataBytes` bytes of 8-bit silence (0x80).
 std::vector<std::uint8_t> BuildWave(std::uint32_t dataBytes);
 
+// A playable wave: a "fmt " chunk for 8-bit mono PCM at 8,000 samples per second, then the
+// samples in a "data" chunk.
+std::vector<std::uint8_t> BuildPcmWave(const std::vector<std::uint8_t>& samples);
+
 }  // namespace zephran::testing
