@@ -1,6 +1,8 @@
 #include "formats/xm.h"
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
@@ -31,6 +33,29 @@ constexpr std::int32_t SampleHeaderSize = 40;
 
 }  // namespace
 
+namespace {
+
+// One instrument from `offset`: its header, then its sample headers back to back. Returns the
+// offset after its sample data; nullopt when a read falls short.
+std::optional<std::int32_t> WalkInstrument(const OffsetReader& readAt, std::int32_t offset) {
+  InstrumentFields instrument;
+  if (readAt(offset, instrument.Span())) return std::nullopt;
+  offset = WrappingAdd32(offset, AsSigned32(instrument.Le32<0>()));
+  const std::uint16_t samples = instrument.Le16<27>();
+  // The sample headers' positions depend on the instrument header size alone, not on the
+  // sample lengths added on the way.
+  std::int64_t sampleHeader = offset;
+  for (std::uint16_t s = 0; s < samples; ++s) {
+    HeaderBytes<4> length;
+    if (readAt(sampleHeader, length.Span())) return std::nullopt;
+    sampleHeader += SampleHeaderSize;
+    offset = WrappingAdd32(WrappingAdd32(offset, SampleHeaderSize), AsSigned32(length.Le32<0>()));
+  }
+  return offset;
+}
+
+}  // namespace
+
 // The walk cannot run forever: each of its three loops is bounded by an unsigned 16-bit count
 // read before it starts, whatever the sizes it adds.
 std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
@@ -47,20 +72,22 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
     offset = WrappingAdd32(offset, pattern.Le16<7>());
   }
 
+  // An instrument that starts where an earlier one started reads the same bytes and ends where
+  // that one ended, so once a start comes round again the rest of the walk repeats the round
+  // and its end can be counted out. Without this, a crafted header of 65,535 instruments of
+  // 65,535 samples each that lead back to their start would cost 4.3 billion reads.
+  std::unordered_map<std::int32_t, std::uint16_t> firstStartedAt;
+  std::vector<std::int32_t> starts;
   for (std::uint16_t i = 0; i < instruments; ++i) {
-    InstrumentFields instrument;
-    if (readAt(offset, instrument.Span())) return std::nullopt;
-    offset = WrappingAdd32(offset, AsSigned32(instrument.Le32<0>()));
-    const std::uint16_t samples = instrument.Le16<27>();
-    // The sample headers' positions depend on the instrument header size alone, not on the
-    // sample lengths added on the way.
-    std::int64_t sampleHeader = offset;
-    for (std::uint16_t s = 0; s < samples; ++s) {
-      HeaderBytes<4> length;
-      if (readAt(sampleHeader, length.Span())) return std::nullopt;
-      sampleHeader += SampleHeaderSize;
-      offset = WrappingAdd32(WrappingAdd32(offset, SampleHeaderSize), AsSigned32(length.Le32<0>()));
+    if (const auto seen = firstStartedAt.find(offset); seen != firstStartedAt.end()) {
+      const std::size_t round = i - seen->second;
+      return starts[seen->second + (instruments - i) % round];
     }
+    firstStartedAt.emplace(offset, i);
+    starts.push_back(offset);
+    const std::optional<std::int32_t> next = WalkInstrument(readAt, offset);
+    if (!next) return std::nullopt;
+    offset = *next;
   }
   return offset;
 }

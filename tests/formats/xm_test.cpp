@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/byte_fields.h"
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
@@ -38,6 +39,88 @@ struct MeasureCase {
   std::vector<std::uint8_t> Module;
   std::optional<std::int32_t> Expected;
 };
+
+// Instruments of one sample whose sizes lead from each position to the next: each starts at
+// `Positions[k]` and ends at `Positions[Next[k]]`.
+struct InstrumentChain {
+  std::vector<std::size_t> Positions;
+  std::vector<std::size_t> Next;
+  std::uint16_t Instruments;
+};
+
+constexpr std::size_t ChainHeaderSize = 20;  // the first instrument starts at 60 + 20
+constexpr std::uint32_t ChainInstrumentHeader = 29;
+
+std::vector<std::uint8_t> BuildChain(const InstrumentChain& chain) {
+  ByteBuilder module;
+  module.Ascii("Extended Module: ").Text("chain", 20).PadTo(60).Le32(ChainHeaderSize);
+  module.PutLe16At(PatternCountField, 0).PutLe16At(InstrumentCountField, chain.Instruments);
+  for (std::size_t k = 0; k < chain.Positions.size(); ++k) {
+    const std::size_t at = chain.Positions[k];
+    const auto end = static_cast<std::int64_t>(chain.Positions[chain.Next[k]]);
+    const auto length = end - static_cast<std::int64_t>(at + ChainInstrumentHeader) - 40;
+    module.PutLe32At(at, ChainInstrumentHeader)
+        .PutLe16At(at + 27, 1)
+        .PutLe32At(at + ChainInstrumentHeader, Pattern32(static_cast<std::int32_t>(length)));
+  }
+  module.PutU8At(module.Size() + 64, 0);
+  return module.Build();
+}
+
+// Every instrument walked one after the other, as the format defines the size.
+std::int32_t WalkEveryInstrument(const std::vector<std::uint8_t>& bytes) {
+  const auto le32 = [&](std::int64_t at) {
+    return AsSigned32(*Le32At(bytes, static_cast<std::size_t>(at)));
+  };
+  std::int32_t offset = WrappingAdd32(60, le32(60));
+  for (std::uint16_t i = 0; i < *Le16At(bytes, InstrumentCountField); ++i) {
+    const std::uint16_t samples = *Le16At(bytes, static_cast<std::size_t>(offset) + 27);
+    offset = WrappingAdd32(offset, le32(offset));
+    std::int64_t sampleHeader = offset;
+    for (std::uint16_t s = 0; s < samples; ++s, sampleHeader += 40) {
+      offset = WrappingAdd32(WrappingAdd32(offset, 40), le32(sampleHeader));
+    }
+  }
+  return offset;
+}
+
+TEST(MeasureXm, InstrumentsThatComeRoundAgainEndWhereWalkingEveryOneWouldEnd) {
+  const struct {
+    const char* Name;
+    InstrumentChain Chain;
+  } cases[] = {
+      {"each instrument ends where it began", {{80}, {0}, 7}},
+      {"two instruments lead to each other", {{80, 200}, {1, 0}, 7}},
+      {"a round of three after two on the way, ending inside the round",
+       {{80, 150, 300, 400, 520}, {1, 2, 3, 4, 2}, 6}},
+      {"the same, the count ending at the round's start",
+       {{80, 150, 300, 400, 520}, {1, 2, 3, 4, 2}, 5}},
+      {"the same, many times round", {{80, 150, 300, 400, 520}, {1, 2, 3, 4, 2}, 1000}},
+      {"a round that is never completed", {{80, 150, 300}, {1, 2, 0}, 2}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<std::uint8_t> module = BuildChain(row.Chain);
+    EXPECT_EQ(MeasureXm(ReaderOver(module)), WalkEveryInstrument(module));
+  }
+}
+
+// 65,535 instruments of 65,535 samples each that lead back to where they began: walked one by
+// one that is 4.3 billion reads.
+TEST(MeasureXm, AWalkThatComesRoundIsCountedOutInsteadOfWalked) {
+  constexpr std::size_t Start = 60 + ChainHeaderSize;
+  constexpr std::uint16_t Samples = 65535;
+  constexpr std::size_t FirstSampleHeader = Start + ChainInstrumentHeader;
+  const std::uint32_t backToStart =
+      Pattern32(-static_cast<std::int32_t>(ChainInstrumentHeader + 40 * std::uint32_t{Samples}));
+  ByteBuilder module;
+  module.Ascii("Extended Module: ").Text("round", 20).PadTo(60).Le32(ChainHeaderSize);
+  module.PutLe16At(PatternCountField, 0).PutLe16At(InstrumentCountField, 65535);
+  module.PutLe32At(Start, ChainInstrumentHeader).PutLe16At(Start + 27, Samples);
+  module.PutLe32At(FirstSampleHeader, backToStart);
+  module.PutU8At(FirstSampleHeader + 40 * std::size_t{Samples}, 0);
+  EXPECT_EQ(MeasureXm(ReaderOver(module.Build())), static_cast<std::int32_t>(Start));
+}
 
 TEST(MeasureXm, SumsHeaderPatternsInstrumentsAndSamples) {
   const MeasureCase cases[] = {
