@@ -1,6 +1,7 @@
 #include "formats/s3m.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "extract/find_report.h"
@@ -42,11 +43,18 @@ std::optional<S3mFind> MeasureS3mAt(RunState& run, std::int64_t moduleStart) {
   if (ReadQuiet(run, moduleStart + S3mParapointerTableOffset(counts.Orders), parapointers)) {
     return std::nullopt;  // short read
   }
+  // A header read twice yields the same end, so each distinct parapointer is read once: a
+  // false hit in a run of "SCRM" would otherwise read the same two headers 20,000 times.
+  std::bitset<65536> read;
   std::int64_t size = 0;
   for (std::size_t at = 0; at < parapointers.size(); at += 2) {
+    const std::uint16_t parapointer = *Le16At(parapointers, at);
+    if (read.test(parapointer)) continue;
+    read.set(parapointer);
     S3mInstrumentHeader header;
-    const std::int64_t headerOffset = S3mParagraphOffset(*Le16At(parapointers, at));
-    if (ReadQuiet(run, moduleStart + headerOffset, header.Span())) return std::nullopt;
+    if (ReadQuiet(run, moduleStart + S3mParagraphOffset(parapointer), header.Span())) {
+      return std::nullopt;
+    }
     size = std::max(size, S3mSampleEnd(header));
   }
   const auto fitted = FitS3m(size, run.FileSizeSnapshot - moduleStart);

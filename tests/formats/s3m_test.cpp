@@ -203,6 +203,29 @@ TEST(RecogniseS3m, HeaderReadThatFallsShortDropsTheHitWithItsStep) {
   }
 }
 
+// Many parapointers may name the same header (a false hit in a run of "SCRM" names two, 20,000
+// times over): each header is read once, and the size is that of the distinct headers.
+TEST(RecogniseS3m, ReadsAHeaderThatManyParapointersNameOnce) {
+  constexpr std::uint16_t Instruments = 3000;
+  const S3mFixture module{
+      .Instruments = {{.Length = 64, .HeaderParagraph = 0x200, .SampleParagraph = 0x220},
+                      {.Length = 32, .HeaderParagraph = 0x210, .SampleParagraph = 0x230}},
+      .InstrumentCountField = Instruments};
+  ByteBuilder bytes;
+  bytes.Append(module.Build());
+  for (std::size_t k = 0; k < Instruments; ++k) {
+    bytes.PutLe16At(module.ParapointerOffset(k), k % 2 == 0 ? 0x200 : 0x210);
+  }
+  ASSERT_LT(module.ParapointerOffset(Instruments), 0x200 * 16u);
+  FakeRun fake;
+  fake.Open(InFile(bytes.Build()), Hit);
+  fake.Con.Answers = {"n"};
+  RecogniseS3m(fake.Run);
+  EXPECT_EQ(fake.Con.Output, Report(0x230 * 16 + 32, JunkBefore));
+  // The title and counts, the parapointer table, and the two headers.
+  EXPECT_EQ(ReadsOf(fake), 4);
+}
+
 TEST(RecogniseS3m, ModuleMustEndWithinTheFile) {
   const auto module = S3mFixture{}.Build();
   const struct {
