@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -15,5 +16,7 @@ inline constexpr std::int64_t MidiStep = 4;
 // another id or the end of the scanned file, `room` bytes from the start. nullopt when a read
 // falls short or the file would end beyond the scanned file.
 std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room);
+
+Recognised RecogniseMidi(const Hit& hit);
 
 }  // namespace zephran

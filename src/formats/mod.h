@@ -5,14 +5,18 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "formats/kind.h"
 
 namespace zephran {
-
-struct RunState;
 
 inline constexpr std::int64_t ModStep = 4;
 inline constexpr std::size_t ModOrderTableLength = 128;
 inline constexpr std::size_t ModSampleCount = 31;
+// Module offsets of the tag, and of the tag's part after a channel digit ("CHN", "TZ ").
+inline constexpr std::int64_t ModTagOffset = 1080;
+inline constexpr std::int64_t ModTagAfterDigitOffset = 1081;
 // Where a saved TWILIGHT ZONE copy gets "CHN" in place of "TZ ", after its channel digit.
 inline constexpr std::int64_t TwilightZonePatchOffset = 1081;
 
@@ -34,8 +38,14 @@ struct ModLayout {
 // of the scanned file. Every order entry counts, also those past the song length.
 std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t room);
 
-// Writes "CHN" over the "TZ " tag of the saved copy mus_<number>.mod. A copy that cannot be
-// opened for patching fails as a short write does.
-void PatchTwilightZone(RunState& run, std::uint16_t number);
+// The four recognisers, one per tag; "1" + digit + "CH" serves the seven slots "10CH".."16CH".
+Recognised RecogniseModMk(const Hit& hit);
+Recognised RecogniseModChn(const Hit& hit);
+Recognised RecogniseMod1xCh(const Hit& hit);
+Recognised RecogniseModTz(const Hit& hit);
+
+// Writes "CHN" over the "TZ " tag of the saved copy of that name, once its save has created
+// it. A copy that cannot be opened for patching fails as a short write does.
+void PatchTwilightZone(RunState& run, const std::string& savedName);
 
 }  // namespace zephran

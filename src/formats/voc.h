@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -19,5 +20,7 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 // byte included. The chain ends at a type that carries no length, or at a type byte that is the
 // last byte of the scanned file, `room` bytes from the start. nullopt when a read falls short.
 std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room);
+
+Recognised RecogniseVoc(const Hit& hit);
 
 }  // namespace zephran

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/file_list.h"
+#include "run/signature_table.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-#include "run/run_state.h"
-
 namespace zephran {
 
 ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
     : Capacity_(std::max(capacity, 2 * (keepBehind + ScanBufferSize))), KeepBehind_(keepBehind) {}
 
-bool ScanWindow::IsCurrent(const RunState& run) const {
-  return Source_ != nullptr && run.SourceFile.get() == Source_ &&
-         run.FileSizeSnapshot == SizeWhenRead_;
+bool ScanWindow::IsCurrent(const File& source, std::int64_t sizeSnapshot) const {
+  return Source_ == &source && sizeSnapshot == SizeWhenRead_;
 }
 
 void ScanWindow::StartAt(std::int64_t position) {
@@ -21,11 +18,10 @@ void ScanWindow::StartAt(std::int64_t position) {
   Learned = Progress{position, position, std::nullopt};
 }
 
-void ScanWindow::BeginPass(const RunState& run) {
-  const std::int64_t cursor = run.ScanCursor;
-  if (!IsCurrent(run)) {
-    Source_ = run.SourceFile.get();
-    SizeWhenRead_ = run.FileSizeSnapshot;
+void ScanWindow::BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor) {
+  if (!IsCurrent(source, sizeSnapshot)) {
+    Source_ = &source;
+    SizeWhenRead_ = sizeSnapshot;
     StartAt(cursor);
     return;
   }
@@ -62,9 +58,9 @@ void ScanWindow::Drop() {
   Learned = Progress{};
 }
 
-bool ScanWindow::Serve(const RunState& run, std::int64_t position,
+bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64_t position,
                        std::span<std::uint8_t> into) const {
-  if (!IsCurrent(run) || position < Begin_ ||
+  if (!IsCurrent(source, sizeSnapshot) || position < Begin_ ||
       position > End() - static_cast<std::int64_t>(into.size())) {
     return false;
   }

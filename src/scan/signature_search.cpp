@@ -50,6 +50,7 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
     fill[byte] = next;
     next += counts[byte];
   }
+  Signatures_.resize(next);
   // Buckets: the distinct first bytes in order of appearance, folded onto eight bits.
   std::array<int, 256> bucketOf;
   bucketOf.fill(-1);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/recognise.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
@@ -35,7 +35,7 @@ TEST(RecogniseWav, ReportsAndOffersAWaveInsideAFile) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(100, 'x').Append(BuildWave(10)).Fill(5).Build(), 100);
   fake.Con.Answers = {"n"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 22 (00000016h)\n"
@@ -49,7 +49,7 @@ TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
   auto bytes = BuildWave(10);
   bytes.pop_back();
   fake.Open(bytes);
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, WavStep);
 }
@@ -57,7 +57,7 @@ TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
 TEST(RecogniseWav, ShortLengthReadDropsTheHitWithItsStep) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(10).Ascii("RIFF").Fill(3).Build(), 10);
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, 10 + WavStep);
 }
@@ -67,7 +67,7 @@ TEST(RecogniseWav, SavesTheExactRange) {
   const auto wave = BuildWave(40);
   fake.Open(ByteBuilder().Ascii("junk").Append(wave).Ascii("tail").Build(), 4);
   fake.Con.Answers = {"y"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
   EXPECT_EQ(fake.Run.OutputCounter, 1);
 }
