@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/find.h"
+#include "formats/find.h"
 #include "scan/run_state.h"
 
 namespace zephran {

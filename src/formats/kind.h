@@ -11,12 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "extract/find.h"
+#include "formats/find.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
-
-struct RunState;
 
 // A hit as a recogniser sees it.
 struct Hit {
@@ -44,8 +42,13 @@ inline Recognised Dropped(std::optional<std::int64_t> step = std::nullopt) {
 }
 
 using KindRecogniser = Recognised (*)(const Hit& hit);
-// Runs after a save of a find of this row has created the output file of that name.
-using AfterSaveHook = void (*)(RunState& run, const std::string& savedName);
+
+// Bytes written over a saved copy once its save has created it (TWILIGHT ZONE modules get
+// their tag made standard).
+struct SavedCopyPatch {
+  std::int64_t Offset;
+  std::span<const std::uint8_t> Bytes;
+};
 
 // One signature slot: what is searched for, what enables it, and who measures its hits.
 struct KindRow {
@@ -58,12 +61,8 @@ struct KindRow {
   std::int64_t Step;           // added to the cursor after every hit, found or not
   // How far into the find the signature lies: its first byte is this far before the hit.
   std::int64_t SignatureOffset = 0;
-  AfterSaveHook AfterSave = nullptr;
+  std::optional<SavedCopyPatch> PatchAfterSave{};
 };
-
-// Runs the row's recogniser at the hit under the ScanCursor: reads through ReadQuiet, reports
-// a find, offers it for saving, runs the row's hook after a save, and steps the cursor on.
-void RecogniseHit(RunState& run, const KindRow& row);
 
 // A title field as the report shows it.
 inline FindTitle TitleFrom(std::span<const std::uint8_t> field,

@@ -13,7 +13,6 @@
 #include "formats/voc.h"
 #include "formats/wav.h"
 #include "formats/xm.h"
-#include "scan/signature_slot.h"
 
 namespace zephran {
 
@@ -77,7 +76,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Kind = "Найден MOD от TWILIGHT ZONE",
      .Step = ModStep,
      .SignatureOffset = ModTagAfterDigitOffset,
-     .AfterSave = PatchTwilightZone},
+     .PatchAfterSave = TwilightZonePatch},
     {.Name = "MTM",
      .Signature = "MTM",
      .Switches = {"/MTM", "/mtm"},
@@ -122,13 +121,5 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
 });
 
 inline constexpr std::size_t SignatureSlotCount = KindTable.size();
-
-// Every signature fits a slot: not empty, and within the look-ahead of a chunk.
-static_assert([] {
-  for (const KindRow& row : KindTable) {
-    if (row.Signature.empty() || row.Signature.size() > MaxSignatureLength) return false;
-  }
-  return true;
-}());
 
 }  // namespace zephran

@@ -1,10 +1,8 @@
 #include "formats/mod.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "formats/byte_fields.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
@@ -98,17 +96,6 @@ std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t roo
   const std::int64_t size = ModHeaderSize + (highest + 1) * patternBytes + sampleBytes;
   if (size > room) return std::nullopt;
   return size;
-}
-
-void PatchTwilightZone(RunState& run, const std::string& savedName) {
-  static constexpr std::uint8_t StandardTag[] = {'C', 'H', 'N'};
-  const std::unique_ptr<File> copy = run.Files.OpenForPatching(savedName);
-  // A failure is reported as a short write is, and ends the scan of the file.
-  if (!copy) {
-    ReportWriteFailure(run);
-    return;
-  }
-  (void)WriteChecked(run, *copy, TwilightZonePatchOffset, StandardTag);
 }
 
 Recognised RecogniseModMk(const Hit& hit) { return RecogniseTag(hit, ModTag::MK, std::nullopt); }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "formats/kind.h"
 
@@ -17,8 +16,10 @@ inline constexpr std::size_t ModSampleCount = 31;
 // Module offsets of the tag, and of the tag's part after a channel digit ("CHN", "TZ ").
 inline constexpr std::int64_t ModTagOffset = 1080;
 inline constexpr std::int64_t ModTagAfterDigitOffset = 1081;
-// Where a saved TWILIGHT ZONE copy gets "CHN" in place of "TZ ", after its channel digit.
+// A saved TWILIGHT ZONE copy gets "CHN" in place of "TZ ", after its channel digit.
 inline constexpr std::int64_t TwilightZonePatchOffset = 1081;
+inline constexpr std::uint8_t StandardChannelTag[] = {'C', 'H', 'N'};
+inline constexpr SavedCopyPatch TwilightZonePatch{TwilightZonePatchOffset, StandardChannelTag};
 
 // The four tags: "M.K.", a digit + "CHN", a digit + "TZ " (TWILIGHT ZONE), "1" + digit + "CH".
 enum class ModTag { MK, DigitChn, DigitTz, OneDigitCh };
@@ -43,9 +44,5 @@ Recognised RecogniseModMk(const Hit& hit);
 Recognised RecogniseModChn(const Hit& hit);
 Recognised RecogniseMod1xCh(const Hit& hit);
 Recognised RecogniseModTz(const Hit& hit);
-
-// Writes "CHN" over the "TZ " tag of the saved copy of that name, once its save has created
-// it. A copy that cannot be opened for patching fails as a short write does.
-void PatchTwilightZone(RunState& run, const std::string& savedName);
 
 }  // namespace zephran

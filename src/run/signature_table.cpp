@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "run/recognise_hit.h"
+
 namespace zephran {
 
 namespace {

@@ -12,6 +12,14 @@
 
 namespace zephran {
 
+// Every signature fits a slot: not empty, and within the look-ahead of a chunk.
+static_assert([] {
+  for (const KindRow& row : KindTable) {
+    if (row.Signature.empty() || row.Signature.size() > MaxSignatureLength) return false;
+  }
+  return true;
+}());
+
 // Each slot's signature, in slot order: the only text a slot can hold.
 inline constexpr auto DefaultSignatures = [] {
   std::array<std::string_view, SignatureSlotCount> texts{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "extract/saved_copy_patch.h"
 #include "formats/kind_table.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
@@ -445,7 +446,7 @@ TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
   const std::vector<std::uint8_t> copy(1200, 0xAA);
   fake.Files.Add("mus_41.mod", copy);
   fake.Files.Add("mus_42.mod", copy);
-  PatchTwilightZone(fake.Run, "mus_42.mod");
+  PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch);
   std::vector<std::uint8_t> expected = copy;
   std::copy_n("CHN", 3, expected.begin() + 1081);
   EXPECT_EQ(fake.Files.Contents("mus_42.mod"), expected);
@@ -457,7 +458,7 @@ TEST(PatchTwilightZone, CopyThatIsNoRegularFileIsAWriteError) {
   FakeRun fake;
   fake.Open(std::vector<std::uint8_t>(5000), 2000);
   fake.Files.Add("mus_0.mod", {}).IsDirectory = true;
-  PatchTwilightZone(fake.Run, "mus_0.mod");
+  PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch);
   EXPECT_EQ(fake.Con.Output, "\aОшибка записи\n");
   EXPECT_EQ(fake.Run.ScanCursor, 5000);
 }

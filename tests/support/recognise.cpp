@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "formats/kind_table.h"
+#include "run/recognise_hit.h"
 
 namespace zephran::testing {
 

@@ -1,7 +1,8 @@
-#include "formats/kind.h"
+#include "run/recognise_hit.h"
 
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
+#include "extract/saved_copy_patch.h"
 #include "scan/block_io.h"
 
 namespace zephran {
@@ -26,7 +27,7 @@ void RecogniseHit(RunState& run, const KindRow& row) {
     const Find find = complete(*result.Found);
     reporter.Show(find);
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
-    if (saved && row.AfterSave) row.AfterSave(run, *saved);
+    if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
   }
   run.ScanCursor += result.Step.value_or(row.Step);  // to whatever OfferSave left there
 }
