@@ -10,4 +10,10 @@ std::optional<char> ReadAnswerLetter(RunState& run) {
   return (*line)[0];
 }
 
+bool AnswerIs(std::optional<char> answer, char upperCaseLetter) {
+  if (!answer) return false;
+  const char lowerCaseLetter = static_cast<char>(upperCaseLetter - 'A' + 'a');
+  return *answer == upperCaseLetter || *answer == lowerCaseLetter;
+}
+
 }  // namespace zephran

@@ -18,7 +18,7 @@ bool ConfirmOverwrite(RunState& run) {
   run.Con.Write(Bel);
   run.Con.Write("Файл с таким именем уже существует. Перезаписать? (Y/N)\n");
   const std::optional<char> answer = ReadAnswerLetter(run);
-  return answer == 'Y' || answer == 'y';
+  return AnswerIs(answer, 'Y');
 }
 
 // Copies block by block; a block is written only once it was read in full, so after a failure

@@ -13,13 +13,13 @@ std::optional<std::string> OfferSave(RunState& run, std::int64_t start, std::int
   if (!run.SaveAllFlag) {
     run.Con.Write("Изволите записать (Y/N/A/S)? ");
     answer = ReadAnswerLetter(run);
-    if (answer == 'S' || answer == 's') {
+    if (AnswerIs(answer, 'S')) {
       run.SkipAllFlag = true;
       run.ScanCursor += 1;
     }
-    if (answer == 'A' || answer == 'a') run.SaveAllFlag = true;
+    if (AnswerIs(answer, 'A')) run.SaveAllFlag = true;
   }
-  if (answer == 'Y' || answer == 'y' || run.SaveAllFlag) {
+  if (AnswerIs(answer, 'Y') || run.SaveAllFlag) {
     const std::string name = MakeOutputName(run.OutputCounter) + std::string(extension);
     std::optional<std::string> created = CopyOut(run, start, size, name);
     ++run.OutputCounter;

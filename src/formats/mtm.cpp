@@ -30,7 +30,7 @@ std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t roo
   MtmFind find;
   if (readAt(MtmHeaderOffset, find.Header.Span())) return std::nullopt;
   const MtmCounts counts = ReadMtmCounts(find.Header);
-  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;
+  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes{};
   const std::span<std::uint8_t> lengths(lengthBytes.data(), MtmSampleLengthsSpan(counts.Samples));
   if (!lengths.empty() && readAt(MtmFirstSampleLengthOffset, lengths)) {
     return std::nullopt;  // short read

@@ -1,5 +1,7 @@
 #include "run/recognise_hit.h"
 
+#include <utility>
+
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
 #include "extract/saved_copy_patch.h"
@@ -22,9 +24,9 @@ void RecogniseHit(RunState& run, const KindRow& row) {
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
   };
-  const Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, show});
+  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, show});
   if (result.Found) {
-    const Find find = complete(*result.Found);
+    const Find find = complete(std::move(*result.Found));
     reporter.Show(find);
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
