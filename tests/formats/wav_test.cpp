@@ -22,7 +22,7 @@ TEST(MeasureWav, SizeIsChunkLengthPlusHeaderWhenItFits) {
       {"empty chunk is the bare header", 0, 8, 8},
       {"ends exactly at the end of the file", 100, 108, 108},
       {"one byte past the end", 101, 108, std::nullopt},
-      {"all bits set never fits", 0xFFFFFFFFu, std::int64_t{1} << 40, 4294967303},
+      {"all bits set fits a file large enough", 0xFFFFFFFFu, std::int64_t{1} << 40, 4294967303},
       {"all bits set in a small file", 0xFFFFFFFFu, 1000, std::nullopt},
   };
   for (const MeasureCase& row : cases) {
