@@ -357,6 +357,9 @@ class ContainerRun:
         signature_at = entry.offset + item.signature_offset
         for hit in hits:
             if hit.position == signature_at and hit.slot == item.slot:
+                if hit.outcome == "other kind":
+                    return (f"its signature is a hit of slot {hit.slot} there; the program "
+                            f"reports no find of it")
                 if hit.outcome in ("reject", "short read"):
                     return f"{hit.outcome} by the rule: {hit.reason}"
                 return f"the rules find it ({hit.outcome}), the program does not"
