@@ -500,7 +500,7 @@ def compare_with_reference(run, reference):
     return failures, f"- finds where nothing was embedded that /STRICT drops: {dropped}"
 
 
-def build_report(mode_runs, verdicts, items, seed, kinds):
+def build_report(mode_runs, verdicts, seed, kinds):
     """The report as markdown, and the failures it finds."""
     failures = []
     report = []
@@ -614,7 +614,7 @@ def main():
     if checksums(items) != before:
         failures.append("a collected file was changed during the test")
 
-    text, report_failures = build_report(mode_runs, verdicts, items, args.seed, kinds)
+    text, report_failures = build_report(mode_runs, verdicts, args.seed, kinds)
     failures += report_failures
     print(text)
     if args.report:
