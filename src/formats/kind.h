@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,16 +15,24 @@
 
 namespace zephran {
 
+// Where a kind that announces its find while it reads it shows the lines known so far; the
+// glue fills in the kind, extension and start.
+class FindAnnouncer {
+ public:
+  virtual void Show(const Find& soFar) = 0;
+
+ protected:
+  ~FindAnnouncer() = default;
+};
+
 // A hit as a recogniser sees it.
 struct Hit {
   const OffsetReader& ReadAt;  // offsets count from the find's first byte
   // Absolute offset of the find's first byte: the hit less the row's SignatureOffset, and so
   // negative when the signature lies too close to the start of the file for its header.
   std::int64_t Start;
-  std::int64_t Room;  // bytes from Start to the end of the scanned file
-  // Shows the lines of a find that is not measured yet, for a kind that announces its find
-  // while it reads it. The glue fills in the kind, extension and start.
-  const std::function<void(const Find&)>& Show;
+  std::int64_t Room;        // bytes from Start to the end of the scanned file
+  FindAnnouncer& Announce;  // for a find shown before it is measured (XM)
 };
 
 // What a recogniser makes of a hit: a find (kind and extension left empty take the row's), or

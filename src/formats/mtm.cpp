@@ -30,7 +30,9 @@ std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t roo
   MtmFind find;
   if (readAt(MtmHeaderOffset, find.Header.Span())) return std::nullopt;
   const MtmCounts counts = ReadMtmCounts(find.Header);
-  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes{};
+  // Filled by the read before it is used; zeroing its 9 KiB at every hit would show in the scan
+  // of a file dense with "MTM".
+  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;  // NOLINT(*-member-init)
   const std::span<std::uint8_t> lengths(lengthBytes.data(), MtmSampleLengthsSpan(counts.Samples));
   if (!lengths.empty() && readAt(MtmFirstSampleLengthOffset, lengths)) {
     return std::nullopt;  // short read
@@ -53,9 +55,7 @@ MtmCounts ReadMtmCounts(const MtmHeader& header) {
 std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t samples) {
   std::int32_t total = 0;
   for (std::size_t k = 0; k < samples; ++k) {
-    const std::optional<std::uint32_t> length = Le32At(lengths, MtmSampleRecordSize * k);
-    if (!length) break;  // the lengths read end before the count does
-    total = WrappingAdd32(total, AsSigned32(*length));
+    total = WrappingAdd32(total, AsSigned32(*Le32At(lengths, MtmSampleRecordSize * k)));
   }
   return total;
 }

@@ -91,11 +91,11 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
 // could take as a byte count.
 Recognised RecogniseXm(const Hit& hit) {
   Find find;
-  hit.Show(find);  // the kind line, before any read
+  hit.Announce.Show(find);  // the kind line, before any read
   HeaderBytes<XmTitleWidth> title;
   if (hit.ReadAt(XmTitleOffset, title.Span())) return Dropped();
   find.Title = TitleFrom(title.Bytes);
-  hit.Show(find);
+  hit.Announce.Show(find);
   const std::optional<std::int32_t> size = MeasureXm(hit.ReadAt);
   if (!size || *size < 0) return Dropped();
   find.Size = *size;

@@ -9,25 +9,41 @@
 
 namespace zephran {
 
+namespace {
+
+// A find as the row and the hit complete it: the row's kind line and extension where the
+// recogniser named none, and the start of the find.
+class CompletedFinds final : public FindAnnouncer {
+ public:
+  CompletedFinds(RunState& run, const KindRow& row, std::int64_t start)
+      : Reporter_(run), Row_(row), Start_(start) {}
+
+  Find Complete(Find find) const {
+    if (find.Kind.empty()) find.Kind = Row_.Kind;
+    if (find.Extension.empty()) find.Extension = Row_.Extension;
+    find.Start = Start_;
+    return find;
+  }
+  void Show(const Find& soFar) override { Reporter_.Show(Complete(soFar)); }
+
+ private:
+  FindReporter Reporter_;
+  const KindRow& Row_;
+  std::int64_t Start_;
+};
+
+}  // namespace
+
 void RecogniseHit(RunState& run, const KindRow& row) {
   const std::int64_t start = run.ScanCursor - row.SignatureOffset;
-  const auto complete = [&row, start](Find find) {
-    if (find.Kind.empty()) find.Kind = row.Kind;
-    if (find.Extension.empty()) find.Extension = row.Extension;
-    find.Start = start;
-    return find;
-  };
-  FindReporter reporter(run);
-  const std::function<void(const Find&)> show = [&](const Find& soFar) {
-    reporter.Show(complete(soFar));
-  };
+  CompletedFinds finds(run, row, start);
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
   };
-  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, show});
+  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds});
   if (result.Found) {
-    const Find find = complete(std::move(*result.Found));
-    reporter.Show(find);
+    const Find find = finds.Complete(std::move(*result.Found));
+    finds.Show(find);
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
   }

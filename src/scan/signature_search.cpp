@@ -175,7 +175,8 @@ struct SearchKernels {
   [[gnu::target("avx2")]] static std::optional<SignatureHit> Avx2(
       const SignatureSearch& search, std::span<const std::uint8_t> bytes, std::size_t from,
       std::size_t limit) {
-    Avx2Tables t{};
+    // Every member is set below; zeroing them first would cost a pass as much as a short search.
+    Avx2Tables t;  // NOLINT(*-member-init)
     for (std::size_t i = 0; i < FingerprintBytes; ++i) {
       t.Low[i] = Broadcast(search.Low_[i]);
       t.High[i] = Broadcast(search.High_[i]);
