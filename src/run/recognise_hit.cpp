@@ -1,7 +1,5 @@
 #include "run/recognise_hit.h"
 
-#include <utility>
-
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
 #include "extract/saved_copy_patch.h"
@@ -18,13 +16,17 @@ class CompletedFinds final : public FindAnnouncer {
   CompletedFinds(RunState& run, const KindRow& row, std::int64_t start)
       : Reporter_(run), Row_(row), Start_(start) {}
 
-  Find Complete(Find find) const {
+  void Complete(Find& find) const {
     if (find.Kind.empty()) find.Kind = Row_.Kind;
     if (find.Extension.empty()) find.Extension = Row_.Extension;
     find.Start = Start_;
-    return find;
   }
-  void Show(const Find& soFar) override { Reporter_.Show(Complete(soFar)); }
+  void Show(const Find& soFar) override {
+    Find find = soFar;
+    Complete(find);
+    Reporter_.Show(find);
+  }
+  void ShowCompleted(const Find& find) { Reporter_.Show(find); }
 
  private:
   FindReporter Reporter_;
@@ -42,8 +44,9 @@ void RecogniseHit(RunState& run, const KindRow& row) {
   };
   Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds});
   if (result.Found) {
-    const Find find = finds.Complete(std::move(*result.Found));
-    finds.Show(find);
+    Find& find = *result.Found;
+    finds.Complete(find);
+    finds.ShowCompleted(find);
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
   }
