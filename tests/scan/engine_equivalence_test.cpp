@@ -116,7 +116,7 @@ TEST(EngineEquivalence, EarliestHitOfAnySlotInAChunkComesFirstInEveryOrder) {
       hits.push_back({order[i], static_cast<std::int64_t>(100 + 9000 * i)});
     }
     std::string name = "slots";
-    for (int slot : order) name += " " + std::to_string(slot);
+    for (int slot : order) name.append(" ").append(std::to_string(slot));
     ExpectBothAgree({OneFile(name, Planted(40000, texts)), hits});
   } while (std::next_permutation(order.begin(), order.end()));
 }

@@ -23,7 +23,10 @@ class FakeConsole final : public Console {
  public:
   void Write(std::string_view bytes) override { Output += bytes; }
   void SetColour(PcColour colour) override {
-    if (ShowColours) Output += "<" + std::to_string(static_cast<int>(colour)) + ">";
+    if (!ShowColours) return;
+    Output += '<';
+    Output += std::to_string(static_cast<int>(colour));
+    Output += '>';
   }
   void RestoreSavedAttribute() override {
     if (ShowColours) Output += "<saved>";
