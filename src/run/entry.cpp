@@ -6,6 +6,7 @@
 #include "run/file_list.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
+#include "version.h"
 
 namespace zephran {
 
@@ -38,16 +39,25 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   return sorted;
 }
 
+// "--help" or "--version" alone asks for the usage text or the banner, unless it names a file:
+// the first argument is a mask, and a mask that matches a file is scanned.
+bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
+                  std::string_view option) {
+  return arguments.size() == 1 && arguments[0] == option &&
+         ListMatchingFiles(files, option).empty();
+}
+
 }  // namespace
 
 int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.SaveAllFlag = false;
   run.SkipAllFlag = false;
-  run.Con.Write("ZEPHRAN 5.0 beta 2\n");
-  if (arguments.empty()) {
+  run.Con.Write(Banner);
+  if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
     run.Con.Write(Usage);
     return 0;
   }
+  if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRecognisers(run.Table);
   run.ScanCursor = 0;
   run.OutputCounter = 0;
