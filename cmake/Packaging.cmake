@@ -81,10 +81,21 @@ add_custom_target(zephran_package_files ALL
 install(FILES ${ZEPHRAN_MAN_EN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ZEPHRAN_MAN_RU} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 install(FILES ${ZEPHRAN_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/lintian/zephran
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/bash-completion/zephran
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${ZEPHRAN_CHANGELOG}.out DESTINATION ${CMAKE_INSTALL_DOCDIR}
   RENAME changelog.Debian${ZEPHRAN_GZ_SUFFIX})
+
+# A stripped install (`cmake --install --strip`, and every cpack run) also drops the .comment
+# and .note sections of the program, as Debian's dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zephran\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
