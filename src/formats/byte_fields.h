@@ -63,6 +63,11 @@ inline std::optional<std::uint16_t> Be16At(std::span<const std::uint8_t> bytes, 
   if (at > bytes.size() || bytes.size() - at < 2) return std::nullopt;
   return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
+inline std::optional<std::uint32_t> Be24At(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 3) return std::nullopt;
+  return static_cast<std::uint32_t>(bytes[at]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 1]) << 8 | static_cast<std::uint32_t>(bytes[at + 2]);
+}
 inline std::optional<std::uint32_t> Le32At(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 4) return std::nullopt;
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
