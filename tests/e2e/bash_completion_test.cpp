@@ -16,7 +16,7 @@ namespace {
 
 using Words = std::set<std::string>;
 
-std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+std::string Quoted(const std::string& word) { return std::string("'").append(word).append("'"); }
 
 // What the completion offers for the last of `words` (the command line up to the cursor),
 // run in `directory`.
@@ -26,9 +26,12 @@ Words Complete(const TempDir& directory, const std::vector<std::string>& words) 
       "source \"$1\" && cd \"$2\" && shift 2 && "
       "[[ $(complete -p zephran) == \"complete -F _zephran zephran\" ]] && "
       "COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && _zephran && "
-      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' completion " +
-      Quoted(ZEPHRAN_BASH_COMPLETION) + " " + Quoted(directory.Path().string());
-  for (const std::string& word : words) command += " " + Quoted(word);
+      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' completion";
+  for (const std::string& argument :
+       {std::string(ZEPHRAN_BASH_COMPLETION), directory.Path().string()}) {
+    command.append(" ").append(Quoted(argument));
+  }
+  for (const std::string& word : words) command.append(" ").append(Quoted(word));
   FILE* bash = popen(command.c_str(), "r");
   if (bash == nullptr) {
     ADD_FAILURE() << "popen failed";
@@ -78,8 +81,8 @@ TEST(BashCompletion, OffersEverySwitchInBothSpellingsAfterTheMask) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
       return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     });
-    every.insert("/" + std::string(kind));
-    every.insert("/" + lower);
+    every.insert(std::string("/").append(kind));
+    every.insert(std::string("/").append(lower));
   }
   TempDir dir;
   EXPECT_EQ(Complete(dir, {"zephran", "'*.dat'", "/mod", "/"}), every);
