@@ -28,8 +28,9 @@ if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
     if [ -s "$file" ]; then sources+=("$file"); fi
   done
   started=$SECONDS
-  mmdebstrap --quiet --variant=minbase bookworm "$tarball.new" "${sources[@]}"
-  mv "$tarball.new" "$tarball"
+  rm -rf "$cache/new.tar"
+  mmdebstrap --quiet --variant=minbase --format=tar bookworm "$cache/new.tar" "${sources[@]}"
+  mv "$cache/new.tar" "$tarball"
   echo "clean_root: made the base root in $((SECONDS - started)) s"
 fi
 
