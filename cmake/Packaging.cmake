@@ -45,7 +45,7 @@ zephran_compressed(${PROJECT_BINARY_DIR}/man/man1/zephran.1 ${ZEPHRAN_MAN_EN})
 zephran_compressed(${PROJECT_BINARY_DIR}/man/ru/man1/zephran.1 ${ZEPHRAN_MAN_RU})
 
 # The files Debian wants in /usr/share/doc/zephran. The changelog entry is made from the
-# version; the copyright file quotes the licence file of the source tree when there is one.
+# version.
 set(ZEPHRAN_CHANGELOG ${ZEPHRAN_PACKAGING_DIR}/changelog)
 # The day of the build (or of SOURCE_DATE_EPOCH), so that rebuilds on one day are identical.
 string(TIMESTAMP ZEPHRAN_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
