@@ -81,9 +81,13 @@ void ScanWindow::ForgetWalks() {
 const std::vector<std::uint8_t>* ScanWindow::PageAt(std::int64_t position) {
   constexpr auto Size = static_cast<std::int64_t>(WalkPageSize);
   const std::int64_t begin = position / Size * Size;
-  for (const Page& page : Pages_) {
-    if (page.Begin == begin) return &page.Bytes;
+  if (Pages_[LastPage_].Begin == begin) return &Pages_[LastPage_].Bytes;
+  for (std::size_t index = 0; index < Pages_.size(); ++index) {
+    if (Pages_[index].Begin != begin) continue;
+    LastPage_ = index;
+    return &Pages_[index].Bytes;
   }
+  LastPage_ = NextPage_;
   Page& page = Pages_[NextPage_];
   NextPage_ = (NextPage_ + 1) % Pages_.size();
   page.Begin = -1;

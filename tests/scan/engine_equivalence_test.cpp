@@ -6,6 +6,7 @@
 #include <random>
 
 #include "scan/engine_harness.h"
+#include "support/hostile_inputs.h"
 #include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
 #include "support/mtm_fixture.h"
@@ -377,6 +378,25 @@ TEST(EngineEquivalence, RealFindsOfEveryKind) {
     SCOPED_TRACE(scenario.Name);
     for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
       EXPECT_GE(ExpectSameAsReference(scenario, window).Calls.size(), 8u);
+    }
+  }
+}
+
+// Walks that share work across hits and within one: the results stay those of walking every
+// field afresh, also when a question comes between hits.
+TEST(EngineEquivalence, CraftedChainsAndRunsOfHeaders) {
+  ByteBuilder mixed;
+  mixed.Fill(100, 'x').Append(MidiChainOfHeaders(300, false)).Fill(5000, 'x');
+  mixed.Append(MidiChainOfHeaders(200, true)).Fill(3, 'x');
+  mixed.Append(VocHeadersIntoOneChain(40, 3000)).Fill(100, 'x');
+  mixed.Append(SlidingXmInstruments(300, 1000)).Fill(40000, 'x');
+  for (const std::vector<std::string>& answers :
+       std::vector<std::vector<std::string>>{{}, {"n", "n", "s"}, {"y", "n", "y", "n"}}) {
+    Scenario scenario = OneFile("answers " + std::to_string(answers.size()), mixed.Build(), {});
+    scenario.Answers = answers;
+    SCOPED_TRACE(scenario.Name);
+    for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
+      EXPECT_GE(ExpectSameAsReference(scenario, window).Calls.size(), 500u);
     }
   }
 }
