@@ -136,6 +136,8 @@ TEST(BreakDuringRun, OnATerminalTheEchoedCaretCIsFollowedByTheDefaultColourAndAL
         (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
       }
       tail = OnTerminal("Пишем в файл: mus_0.wav\n");
+      // A Ctrl-C pressed before the line has been read off the terminal would discard it.
+      ASSERT_TRUE(session.WaitForScreen(tail));
     } else {
       ASSERT_TRUE(session.WaitUntilWaitingForInput());
     }
@@ -159,6 +161,8 @@ TEST(BreakDuringRun, WithPipedAnswersTheKeyboardCaretCIsShownOnce) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
   }
+  // A Ctrl-C pressed before the line has been read off the terminal would discard it.
+  ASSERT_TRUE(session.WaitForScreen(OnTerminal("Пишем в файл: mus_0.wav\n")));
   session.PressCtrlC();
   EXPECT_EQ(session.WaitForExit(), BreakExitCode);
   const std::string& screen = session.Screen();
