@@ -77,6 +77,16 @@ TEST(MeasureMidi, WalksTheTrackChunksThatFollowTheHeader) {
        14 + 108},
       {"a header length byte of 0 looks for the first chunk inside the header",
        MidiFixture{.StoredHeaderLength = 0}.Build(), 8},
+      {"only the lowest byte of the header length counts",
+       ByteBuilder()
+           .Ascii("MThd")
+           .Append({0, 0, 1, 6})
+           .Fill(6)
+           .Ascii("MTrk")
+           .Be32(0)
+           .Ascii("junk")
+           .Build(),
+       StandardHeader + 8},
       {"a longer header moves the first track",
        MidiFixture{.HeaderLength = 10, .Chunks = {{.DataBytes = 40}}}.Build(), 18 + 48},
   };
