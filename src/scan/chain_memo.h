@@ -41,6 +41,7 @@ class ChainMemo {
 
   View From(std::int64_t start) { return {this, start}; }
   void Clear() {
+    if (Ends_.empty()) return;
     Ends_.clear();
     Filter_.reset();
   }

@@ -6,6 +6,8 @@
 
 namespace zephran {
 
+static_assert(ScanWindowFirstReach == ScanBufferSize);
+
 ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
     : Capacity_(std::max(capacity, 2 * (keepBehind + ScanBufferSize))),
       KeepBehind_(keepBehind),
@@ -74,7 +76,7 @@ void ScanWindow::DropForAFreshView() {
 }
 
 void ScanWindow::ForgetWalks() {
-  for (Page& page : Pages_) page.Begin = -1;
+  for (Page& page : Pages_) page.Begin = -1;  // the buffers stay for the next pages
   for (ChainMemo& chains : Chains_) chains.Clear();
 }
 

@@ -22,9 +22,10 @@ inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
 // a recogniser whose signature lies inside its file (a MOD tag 1,080 bytes in) hit the window.
 inline constexpr std::size_t ScanWindowKeepBehind = 4096;
 // The first read of a window that follows a question: the file is read afresh after every
-// question, and a file of many finds would otherwise read a whole window for each. Each
-// further read doubles, up to the whole window.
-inline constexpr std::size_t ScanWindowFirstReach = std::size_t{64} << 10;
+// question, and a file of many finds would otherwise read a whole window for each. One chunk
+// with its look-ahead, the least that decides a hit in the pass's first chunk, as the chunked
+// scan reads after every hit; each further read doubles, up to the whole window.
+inline constexpr std::size_t ScanWindowFirstReach = (std::size_t{32} << 10) + 32;
 // Pages of the file read for the walks of recognisers that reach beyond the window (a chain of
 // chunks, sample headers further on): one read serves every field on the page.
 inline constexpr std::size_t WalkPageSize = std::size_t{64} << 10;
