@@ -1,0 +1,30 @@
+#include "formats/au.h"
+
+#include "formats/byte_fields.h"
+
+namespace zephran {
+
+namespace {
+
+// ".snd", then data offset, data size, encoding, sample rate and channels.
+using AuHeaderBytes = HeaderBytes<24>;
+constexpr std::uint32_t HeaderSize = 24;
+constexpr std::uint32_t UnknownDataSize = 0xFFFFFFFFu;
+
+}  // namespace
+
+std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room) {
+  AuHeaderBytes bytes;
+  if (readAt(0, bytes.Span())) return std::nullopt;
+  const AuHeader header{.DataOffset = bytes.Be32<4>(),
+                        .DataSize = bytes.Be32<8>(),
+                        .Encoding = bytes.Be32<12>(),
+                        .SampleRate = bytes.Be32<16>(),
+                        .Channels = bytes.Be32<20>()};
+  if (header.DataOffset < HeaderSize || header.DataSize == UnknownDataSize) return std::nullopt;
+  const std::int64_t size = std::int64_t{header.DataOffset} + header.DataSize;
+  if (size > room) return std::nullopt;
+  return AuFind{.Size = size, .Header = header};
+}
+
+}  // namespace zephran

@@ -1,0 +1,43 @@
+// Sun/NeXT audio files: a big-endian header whose data offset and data size give the size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "formats/offset_reader.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t AuStep = 4;  // the length of ".snd"
+
+inline constexpr std::string_view AuKind = "Найден Sun/NeXT audio (AU)";
+inline constexpr std::string_view AuExtension = ".au";
+
+// The header fields after ".snd", each 32-bit big-endian.
+struct AuHeader {
+  std::uint32_t DataOffset = 0;  // from the start of the file; the annotation fills 24 up to it
+  std::uint32_t DataSize = 0;
+  std::uint32_t Encoding = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint32_t Channels = 0;
+
+  bool operator==(const AuHeader&) const = default;
+};
+
+struct AuFind {
+  std::int64_t Size = 0;  // data offset + data size
+  AuHeader Header;
+
+  bool operator==(const AuFind&) const = default;
+};
+
+// The sound file whose ".snd" is at offset 0 of `readAt`, `room` bytes from the end of the
+// scanned file, found when its 24-byte header is there, its data offset leaves room for that
+// header (24 or more), its data size is known (not FFFFFFFFh) and data offset + data size fits
+// in `room`. Encoding, sample rate and channels are read, not judged. There is no title: the
+// annotation is free-form bytes, zero in most files. nullopt when the hit is dropped, a short
+// read included.
+std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room);
+
+}  // namespace zephran

@@ -1,0 +1,81 @@
+// IFF FORM sound files (AIFF, AIFF-C and IFF 8SVX): the FORM length gives the size, and the
+// chunks inside the form are walked for the one chunk each form must have and for its NAME.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "formats/offset_reader.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t IffStep = 4;  // the length of "FORM"
+
+inline constexpr std::string_view AiffKind = "Найден AIFF";
+inline constexpr std::string_view AiffCKind = "Найден AIFF-C";
+inline constexpr std::string_view Svx8Kind = "Найден IFF 8SVX";
+
+// The NAME chunk is text of any length; its first bytes up to this width are the title, which
+// keeps the title line within an 80-column console.
+inline constexpr std::size_t IffTitleMaxWidth = 64;
+
+// The forms that are sound files; every other form type is not a find.
+enum class IffForm { Aiff, AiffC, Svx8 };
+
+constexpr std::string_view IffKindLine(IffForm form) {
+  switch (form) {
+    case IffForm::Aiff:
+      return AiffKind;
+    case IffForm::AiffC:
+      return AiffCKind;
+    case IffForm::Svx8:
+      return Svx8Kind;
+  }
+  return AiffKind;
+}
+
+constexpr std::string_view IffExtension(IffForm form) {
+  switch (form) {
+    case IffForm::Aiff:
+      return ".aiff";
+    case IffForm::AiffC:
+      return ".aifc";
+    case IffForm::Svx8:
+      return ".8svx";
+  }
+  return ".aiff";
+}
+
+// Real sound files hold a handful of chunks; the bound keeps a crafted form of millions of
+// empty chunks, found again at each "FORM" inside it, from costing a read per chunk each time.
+inline constexpr int IffMaxChunksWalked = 1024;
+
+struct IffFind {
+  std::int64_t Size = 0;
+  IffForm Form = IffForm::Aiff;
+  // The NAME chunk's text as stored (code page 866 on the console like every title), cut to
+  // IffTitleMaxWidth; absent when the form has no NAME chunk.
+  std::optional<std::vector<std::uint8_t>> Title;
+
+  bool operator==(const IffFind&) const = default;
+};
+
+// The sound file whose "FORM" is at offset 0 of `readAt`, `room` bytes from the end of the
+// scanned file. Its size is the FORM length + 8, rounded up to even; a form that does not fit
+// in `room` is not a find, except that a form of odd length that ends exactly at the end of
+// the file is measured without the pad byte that is not there.
+//
+// The chunks are walked from offset 12, each an id, a 32-bit big-endian length and its data,
+// padded to even. The walk stays inside the FORM length: it ends at a chunk whose header or
+// data would run past the form's end, which then counts as not there, and after at most
+// IffMaxChunksWalked chunks. The form must hold COMM (AIFF, AIFF-C) or VHDR (8SVX) among the
+// chunks walked; the first NAME among them gives the title.
+//
+// nullopt when the hit is dropped: another form type, no required chunk, a form too long for
+// the file, or a read that falls short.
+std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room);
+
+}  // namespace zephran
