@@ -20,7 +20,10 @@ constexpr std::string_view Usage =
     "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
 // The arguments after the mask that the shell expanded from it: existing regular files that
-// are not switch texts. They join the file list and do not count for the signature table.
+// are not switch texts. They join the file list and do not count for the signature table; nor
+// does a name of something else that exists (a directory, a FIFO, a dangling link), which the
+// shell expands as readily: `zephran *` in a folder with subfolders must still search for
+// every kind.
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
@@ -30,9 +33,11 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   SortedArguments sorted;
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
-    if (!IsSwitchText(argument) && files.IsRegularFile(argument)) {
+    if (IsSwitchText(argument)) {
+      sorted.ForTable.push_back(argument);
+    } else if (files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
-    } else {
+    } else if (!files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
     }
   }

@@ -164,7 +164,13 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
       {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},
       {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}},
       {"a text that is neither counts", {"A.DAT", "B.DAT", "junk"}, {}, {"A.DAT", "B.DAT"}},
-      {"a directory counts as a text", {"A.DAT", "SUBDIR"}, {}, {"A.DAT"}},
+      {"a directory is neither scanned nor counted", {"A.DAT", "SUBDIR"}, all, {"A.DAT"}},
+      {"the shell's expansion of a folder with a subfolder",
+       {"A.DAT", "B.DAT", "SUBDIR", "C.DAT"},
+       all,
+       {"A.DAT", "B.DAT", "C.DAT"}},
+      {"a directory beside a switch", {"A.DAT", "SUBDIR", "/wav"}, {14}, {"A.DAT"}},
+      {"a name of nothing counts", {"A.DAT", "SUBDIR", "MISSING"}, {}, {"A.DAT"}},
       {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}},
   };
   for (const Row& row : rows) {

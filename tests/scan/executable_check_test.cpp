@@ -87,6 +87,20 @@ TEST(CheckExecutable, SaysNothingAboutFilesThatAreNoExecutable) {
   }
 }
 
+// 32 bytes is the least an executable's header is read at: the file of exactly that size gets
+// the notice, one byte less does not.
+TEST(CheckExecutable, AnExecutableOfExactly32BytesGetsTheNotice) {
+  const std::string notice = std::string(Warning) + std::string(MaybePacked);
+  struct Row {
+    std::size_t Size;
+    std::string Lines;
+  };
+  for (const Row& row : {Row{31, ""}, Row{32, notice}, Row{33, notice}}) {
+    SCOPED_TRACE(row.Size);
+    EXPECT_EQ(Check(Executable{.Size = row.Size}.Build()), row.Lines);
+  }
+}
+
 TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
   constexpr std::uint16_t PkliteIp = 0x0100;
   constexpr std::uint16_t PkliteCs = 0xFFF0;
