@@ -39,6 +39,8 @@ def main():
             for header in SYSTEM.findall(text):
                 problems.append(f"{rel}: includes <{header}>; only console talks to the system")
         for target in INCLUDE.findall(text):
+            if "/" not in target:
+                continue  # a header the build generates (version.h), part of no part
             target_part = target.split("/")[0]
             if target_part not in PARTS or not (src / target).exists():
                 problems.append(f"{rel}: includes {target}, which is no file of src/")

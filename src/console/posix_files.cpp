@@ -48,7 +48,7 @@ class PosixFile final : public File {
       const ssize_t done =
           transfer(bytes.data() + moved, bytes.size() - moved,
                    static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) break;
       moved += static_cast<std::size_t>(done);

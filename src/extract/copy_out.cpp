@@ -41,7 +41,7 @@ std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64
   run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return std::nullopt;
-  run.Window.Drop();  // creating the file may empty the one under scan
+  run.Window.DropForAFreshView();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/chain_memo.h"
 #include "formats/find.h"
 #include "formats/offset_reader.h"
 
@@ -30,9 +31,12 @@ struct Hit {
   const OffsetReader& ReadAt;  // offsets count from the find's first byte
   // Absolute offset of the find's first byte: the hit less the row's SignatureOffset, and so
   // negative when the signature lies too close to the start of the file for its header.
-  std::int64_t Start;
-  std::int64_t Room;        // bytes from Start to the end of the scanned file
+  std::int64_t Start = 0;
+  std::int64_t Room = 0;    // bytes from Start to the end of the scanned file
   FindAnnouncer& Announce;  // for a find shown before it is measured (XM)
+  // What earlier walks along the row's chain of blocks came to (MIDI, VOC); remembers nothing
+  // for a row without one.
+  ChainMemo::View Chains = NoChainMemo();
 };
 
 // What a recogniser makes of a hit: a find (kind and extension left empty take the row's), or
@@ -69,6 +73,8 @@ struct KindRow {
   // How far into the find the signature lies: its first byte is this far before the hit.
   std::int64_t SignatureOffset = 0;
   std::optional<SavedCopyPatch> PatchAfterSave{};
+  // The memo of chain walks its hits share, for a kind that walks a chain of blocks.
+  std::optional<ChainKind> Chains{};
 };
 
 // A title field as the report shows it.

@@ -42,7 +42,10 @@ void RecogniseHit(RunState& run, const KindRow& row) {
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
   };
-  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds});
+  const ChainMemo::View chains =
+      row.Chains ? run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, *row.Chains, start)
+                 : NoChainMemo();
+  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds, chains});
   if (result.Found) {
     Find& find = *result.Found;
     finds.Complete(find);
