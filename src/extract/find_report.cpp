@@ -33,7 +33,11 @@ void PrintChannelLine(RunState& run, std::string_view channels) {
 
 void PrintTitleLine(RunState& run, const FindTitle& title) {
   run.Con.Write(title.Placement == TitlePlacement::NextLine ? "Название: \n" : "Название: ");
-  run.Con.Write(Cp866ToUtf8(title.Bytes) + "\n");
+  // UTF-8 titles are shown as file names are: control characters and malformed bytes as "?".
+  const std::string text = title.Encoding == TitleEncoding::Utf8
+                               ? PrintablePath(std::string(title.Bytes.begin(), title.Bytes.end()))
+                               : Cp866ToUtf8(title.Bytes);
+  run.Con.Write(text + "\n");
 }
 
 void PrintSizeAndOffsetLines(RunState& run, std::int64_t size, std::int64_t start) {

@@ -27,4 +27,10 @@ std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room) {
   return AuFind{.Size = size, .Header = header};
 }
 
+Recognised RecogniseAu(const Hit& hit) {
+  const std::optional<AuFind> au = MeasureAu(hit.ReadAt, hit.Room);
+  if (!au) return Dropped();
+  return Accepted({.Size = au->Size});
+}
+
 }  // namespace zephran

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -39,5 +40,7 @@ struct AuFind {
 // annotation is free-form bytes, zero in most files. nullopt when the hit is dropped, a short
 // read included.
 std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room);
+
+Recognised RecogniseAu(const Hit& hit);
 
 }  // namespace zephran

@@ -471,4 +471,10 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
   return FlacFind{.Size = end, .Samples = samples, .Title = metadata->Title};
 }
 
+Recognised RecogniseFlac(const Hit& hit) {
+  const std::optional<FlacFind> flac = MeasureFlac(hit.ReadAt, hit.Room);
+  if (!flac) return Dropped();
+  return Accepted({.Title = Utf8TitleFrom(flac->Title), .Size = flac->Size});
+}
+
 }  // namespace zephran

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -37,5 +38,8 @@ inline constexpr std::size_t FlacMaxFrameBytes = std::size_t{16} << 20;
 // up to STREAMINFO's total sample count, or, when that is 0, up to the first position that
 // holds no valid next frame; a stream cut off before its total ends after its last good frame.
 std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room);
+
+// The stream at a hit, with its UTF-8 title.
+Recognised RecogniseFlac(const Hit& hit);
 
 }  // namespace zephran

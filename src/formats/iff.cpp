@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "formats/byte_fields.h"
 
@@ -88,6 +89,15 @@ std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room)
   std::optional<ChunksFound> chunks = WalkChunks(readAt, formEnd, form->RequiredChunk);
   if (!chunks || !chunks->Required) return std::nullopt;
   return IffFind{.Size = size, .Form = form->Form, .Title = std::move(chunks->Name)};
+}
+
+Recognised RecogniseIff(const Hit& hit) {
+  std::optional<IffFind> iff = MeasureIff(hit.ReadAt, hit.Room);
+  if (!iff) return Dropped();
+  Find find{
+      .Kind = IffKindLine(iff->Form), .Extension = IffExtension(iff->Form), .Size = iff->Size};
+  if (iff->Title) find.Title = FindTitle{.Bytes = std::move(*iff->Title)};
+  return Accepted(std::move(find));
 }
 
 }  // namespace zephran

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -77,5 +78,8 @@ struct IffFind {
 // nullopt when the hit is dropped: another form type, no required chunk, a form too long for
 // the file, or a read that falls short.
 std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room);
+
+// The form at a hit, with the kind line, extension and title its form type and NAME give.
+Recognised RecogniseIff(const Hit& hit);
 
 }  // namespace zephran

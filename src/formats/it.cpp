@@ -223,4 +223,10 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room) {
   return find;
 }
 
+Recognised RecogniseIt(const Hit& hit) {
+  const std::optional<ItFind> it = MeasureIt(hit.ReadAt, hit.Room);
+  if (!it) return Dropped();
+  return Accepted({.Title = TitleFrom(it->Title), .Size = it->Size});
+}
+
 }  // namespace zephran

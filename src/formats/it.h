@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -32,5 +33,8 @@ struct ItFind {
 // read falls short, when any of these ends beyond `room`, or when the compressed samples
 // together ask for more blocks than `room` has pairs of bytes.
 std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room);
+
+// The module at a hit, with its title.
+Recognised RecogniseIt(const Hit& hit);
 
 }  // namespace zephran

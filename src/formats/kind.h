@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,6 +55,24 @@ inline Recognised Dropped(std::optional<std::int64_t> step = std::nullopt) {
 
 using KindRecogniser = Recognised (*)(const Hit& hit);
 
+// The kinds whose finds claim their bytes: a hit of the kind that lies inside the last find of
+// the kind in the same file is dropped before its recogniser runs. MPEG audio has no marker of
+// a stream's start, so without this every frame of a found stream would start a stream of its
+// own.
+enum class ClaimKind { Mp3 };
+inline constexpr std::size_t ClaimKindCount = 1;
+
+// The bytes [Begin, End) of the file under scan that the last find of a claiming kind took.
+struct ClaimedBytes {
+  std::int64_t Begin = 0;
+  std::int64_t End = 0;
+
+  bool Hold(std::int64_t position) const { return position >= Begin && position < End; }
+};
+
+// What the finds of each claiming kind took in the file under scan; empty when its scan begins.
+using FileClaims = std::array<ClaimedBytes, ClaimKindCount>;
+
 // Bytes written over a saved copy once its save has created it (TWILIGHT ZONE modules get
 // their tag made standard).
 struct SavedCopyPatch {
@@ -75,12 +94,20 @@ struct KindRow {
   std::optional<SavedCopyPatch> PatchAfterSave{};
   // The memo of chain walks its hits share, for a kind that walks a chain of blocks.
   std::optional<ChainKind> Chains{};
+  // The claim its finds make and its hits respect, for a kind whose finds hold hits of its own.
+  std::optional<ClaimKind> Claims{};
 };
 
 // A title field as the report shows it.
 inline FindTitle TitleFrom(std::span<const std::uint8_t> field,
                            TitlePlacement placement = TitlePlacement::SameLine) {
   return {.Bytes = {field.begin(), field.end()}, .Placement = placement};
+}
+
+// A title the format stores as UTF-8 text (a Vorbis comment, an ID3v2 frame), when it has one.
+inline std::optional<FindTitle> Utf8TitleFrom(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return FindTitle{.Bytes = {text->begin(), text->end()}, .Encoding = TitleEncoding::Utf8};
 }
 
 // A size that is a find: non-zero and within the `room` bytes from the find's start to the end

@@ -4,10 +4,16 @@
 #include <array>
 #include <cstddef>
 
+#include "formats/au.h"
+#include "formats/flac.h"
+#include "formats/iff.h"
+#include "formats/it.h"
 #include "formats/kind.h"
 #include "formats/midi.h"
 #include "formats/mod.h"
+#include "formats/mp3.h"
 #include "formats/mtm.h"
+#include "formats/ogg.h"
 #include "formats/s3m.h"
 #include "formats/stm.h"
 #include "formats/voc.h"
@@ -30,6 +36,21 @@ constexpr KindRow Mod1xCh(std::string_view signature) {
           .Kind = "Найден MOD",
           .Step = ModStep,
           .SignatureOffset = ModTagOffset};
+}
+
+inline constexpr std::array<std::string_view, 2> Mp3 = {"/MP3", "/mp3"};
+
+// The six slots of MPEG Layer III frames without a tag in front differ only in their two bytes:
+// the frame sync and the header byte of MPEG 1, 2 and 2.5 with and without CRC.
+constexpr KindRow UntaggedMp3(std::string_view syncAndVersion) {
+  return {.Name = "MP3",
+          .Signature = syncAndVersion,
+          .Switches = Mp3,
+          .Recognise = RecogniseUntaggedMp3,
+          .Extension = Mp3Extension,
+          .Kind = Mp3Kind,
+          .Step = UntaggedMp3Step,
+          .Claims = ClaimKind::Mp3};
 }
 
 }  // namespace kind_rows
@@ -120,8 +141,64 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".xm",
      .Kind = "Найден XM",
      .Step = XmStep},
+    // The kinds beyond the first seventeen slots, searched only when a switch asks for them.
+    {.Name = "IT",
+     .Signature = "IMPM",
+     .Switches = {"/IT", "/it"},
+     .Recognise = RecogniseIt,
+     .Extension = ItExtension,
+     .Kind = ItKind,
+     .Step = ItStep},
+    {.Name = "AIFF",
+     .Signature = "FORM",
+     .Switches = {"/AIFF", "/aiff"},
+     .Recognise = RecogniseIff,
+     .Extension = ".aiff",
+     .Kind = AiffKind,
+     .Step = IffStep},
+    {.Name = "AU",
+     .Signature = ".snd",
+     .Switches = {"/AU", "/au"},
+     .Recognise = RecogniseAu,
+     .Extension = AuExtension,
+     .Kind = AuKind,
+     .Step = AuStep},
+    {.Name = "OGG",
+     .Signature = "OggS",
+     .Switches = {"/OGG", "/ogg"},
+     .Recognise = RecogniseOgg,
+     .Extension = ".ogg",
+     .Kind = OggOtherKind,
+     .Step = OggStep},
+    {.Name = "FLAC",
+     .Signature = "fLaC",
+     .Switches = {"/FLAC", "/flac"},
+     .Recognise = RecogniseFlac,
+     .Extension = ".flac",
+     .Kind = FlacKind,
+     .Step = FlacStep},
+    {.Name = "MP3",
+     .Signature = "ID3",
+     .Switches = kind_rows::Mp3,
+     .Recognise = RecogniseTaggedMp3,
+     .Extension = Mp3Extension,
+     .Kind = Mp3Kind,
+     .Step = TaggedMp3Step,
+     .Claims = ClaimKind::Mp3},
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xFB", 2)),
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xFA", 2)),
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xF3", 2)),
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xF2", 2)),
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xE3", 2)),
+    kind_rows::UntaggedMp3(std::string_view("\xFF\xE2", 2)),
 });
 
 inline constexpr std::size_t SignatureSlotCount = KindTable.size();
+
+// The slots a run searches when no kind switch is given: those of the eight original kinds,
+// slots 1 to 17. The rows after them are searched only when a switch names them.
+inline constexpr std::size_t DefaultSlotCount = 17;
+static_assert(KindTable[DefaultSlotCount - 1].Name == "XM" &&
+              KindTable[DefaultSlotCount].Name == "IT");
 
 }  // namespace zephran

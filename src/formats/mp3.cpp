@@ -219,4 +219,21 @@ std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64
   return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames);
 }
 
+namespace {
+
+Recognised RecognisedMp3(const std::optional<Mp3Find>& mp3) {
+  if (!mp3) return Dropped();
+  return Accepted({.Title = Utf8TitleFrom(mp3->Title), .Size = mp3->Size});
+}
+
+}  // namespace
+
+Recognised RecogniseTaggedMp3(const Hit& hit) {
+  return RecognisedMp3(MeasureTaggedMp3(hit.ReadAt, hit.Room));
+}
+
+Recognised RecogniseUntaggedMp3(const Hit& hit) {
+  return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room));
+}
+
 }  // namespace zephran

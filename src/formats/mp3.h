@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -37,5 +38,9 @@ std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t
 // The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer
 // than MinUntaggedMp3Frames frames are walked.
 std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room);
+
+// The streams at an "ID3" hit and at a frame header hit, with the tag's title as UTF-8.
+Recognised RecogniseTaggedMp3(const Hit& hit);
+Recognised RecogniseUntaggedMp3(const Hit& hit);
 
 }  // namespace zephran

@@ -226,4 +226,13 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
                  .Title = comments.Title(codec)};
 }
 
+Recognised RecogniseOgg(const Hit& hit) {
+  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room);
+  if (!ogg) return Dropped();
+  return Accepted({.Kind = ogg->Kind,
+                   .Extension = ogg->Extension,
+                   .Title = Utf8TitleFrom(ogg->Title),
+                   .Size = ogg->Size});
+}
+
 }  // namespace zephran

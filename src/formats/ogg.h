@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -44,5 +45,8 @@ inline constexpr std::size_t OggMaxCommentBytes = 65536;
 // the groups chained after it has had its end-of-stream page, or before a page that is cut
 // short, fails its CRC, is not a page, or belongs to no open stream of the group.
 std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
+
+// The stream at a hit, with the kind line, extension and UTF-8 title of its first stream.
+Recognised RecogniseOgg(const Hit& hit);
 
 }  // namespace zephran

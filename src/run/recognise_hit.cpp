@@ -38,6 +38,12 @@ class CompletedFinds final : public FindAnnouncer {
 
 void RecogniseHit(RunState& run, const KindRow& row) {
   const std::int64_t start = run.ScanCursor - row.SignatureOffset;
+  ClaimedBytes* const claim =
+      row.Claims ? &run.Claims[static_cast<std::size_t>(*row.Claims)] : nullptr;
+  if (claim && claim->Hold(start)) {  // part of a find already made: dropped unread
+    run.ScanCursor += row.Step;
+    return;
+  }
   CompletedFinds finds(run, row, start);
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
@@ -50,6 +56,7 @@ void RecogniseHit(RunState& run, const KindRow& row) {
     Find& find = *result.Found;
     finds.Complete(find);
     finds.ShowCompleted(find);
+    if (claim) *claim = {start, start + *find.Size};  // saved or not
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
   }

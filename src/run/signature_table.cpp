@@ -24,6 +24,14 @@ bool RowEnabledBy(const KindRow& row, std::string_view argument) {
   return std::ranges::find(row.Switches, argument) != row.Switches.end();
 }
 
+bool IsAllKinds(std::string_view argument) {
+  return std::ranges::find(AllKindsSwitch, argument) != AllKindsSwitch.end();
+}
+
+bool IsModifier(std::string_view argument) {
+  return std::ranges::find(ModifierSwitches, argument) != ModifierSwitches.end();
+}
+
 void EnableSlot(SignatureTable& table, std::size_t slot) {
   table[slot].Signature = std::string(KindTable[slot].Signature);
 }
@@ -40,20 +48,22 @@ void BindRecognisers(SignatureTable& table) {
 }
 
 bool IsSwitchText(std::string_view argument) {
-  return std::ranges::any_of(
-      KindTable, [argument](const KindRow& row) { return RowEnabledBy(row, argument); });
+  return IsAllKinds(argument) || IsModifier(argument) ||
+         std::ranges::any_of(
+             KindTable, [argument](const KindRow& row) { return RowEnabledBy(row, argument); });
 }
 
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   table.resize(SignatureSlotCount);
-  if (arguments.size() == 1) {
-    for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) EnableSlot(table, slot);
+  for (SignatureSlot& slot : table) slot.Signature.clear();
+  const auto afterMask = arguments.subspan(1);
+  if (std::ranges::all_of(afterMask, [](const std::string& text) { return IsModifier(text); })) {
+    for (std::size_t slot = 0; slot < DefaultSlotCount; ++slot) EnableSlot(table, slot);
     return;
   }
-  for (SignatureSlot& slot : table) slot.Signature.clear();
-  for (const std::string& argument : arguments.subspan(1)) {
+  for (const std::string& argument : afterMask) {
     for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) {
-      if (RowEnabledBy(KindTable[slot], argument)) EnableSlot(table, slot);
+      if (IsAllKinds(argument) || RowEnabledBy(KindTable[slot], argument)) EnableSlot(table, slot);
     }
   }
 }

@@ -29,13 +29,24 @@ inline constexpr auto DefaultSignatures = [] {
   return texts;
 }();
 
+// The switch that enables every slot.
+inline constexpr std::array<std::string_view, 2> AllKindsSwitch = {"/ALL", "/all"};
+
+// Switches that change how a run checks or reports its finds and enable no slot: with only
+// these after the mask, the default slots are searched as with nothing.
+inline constexpr auto ModifierSwitches =
+    std::to_array<std::string_view>({"/STRICT", "/strict", "/JSON", "/json"});
+
 // Makes the table one slot per row of the kind table, each calling its row's recogniser.
 void BindRecognisers(SignatureTable& table);
 
-// True for a switch text of any row, in either spelling ("/MOD", "/mod", ...).
+// True for a switch text of any row, for "/ALL" and for a modifier, in either spelling ("/MOD",
+// "/mod", ...).
 bool IsSwitchText(std::string_view argument);
 
-// arguments[0] is the mask; the rest are switches or ignored texts.
+// arguments[0] is the mask; the rest are switches or ignored texts. With kind switches among
+// them (a row's or "/ALL"), exactly the slots they name are filled; with only modifiers, or
+// nothing, the DefaultSlotCount first slots; with any other text and no kind switch, none.
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments);
 
 }  // namespace zephran

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "formats/kind.h"
 #include "scan/scan_window.h"
 #include "scan/signature_slot.h"
 
@@ -35,6 +36,9 @@ struct RunState {
   // The scan's large read-ahead of the SourceFile, from which ReadQuiet is served too.
   ScanWindow Window;
   std::uint8_t SpinnerPhase = 0;
+  // What the last find of each claiming kind took in the SourceFile; cleared when its scan
+  // begins.
+  FileClaims Claims{};
 
   // The number in the next output name; wraps after 65,535.
   std::uint16_t OutputCounter = 0;

@@ -197,6 +197,7 @@ void ScanFile(RunState& run, const std::string& path) {
   CheckExecutable(run);
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
+  run.Claims = {};
   const SignatureSearch search(run.Table);
   const WindowForFile window(run.Window);
   while (ScanPass(run, search) == PassResult::Restart) {
