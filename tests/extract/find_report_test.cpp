@@ -97,6 +97,41 @@ TEST(PrintTitleLine, WritesEveryByteOfTheFieldAsTheDosConsoleShowsIt) {
   }
 }
 
+TEST(PrintTitleLine, ShowsUtf8TitlesAsFileNamesAreShown) {
+  struct Row {
+    const char* Name;
+    std::string Bytes;
+    std::string Line;
+  };
+  const Row rows[] = {
+      {"plain", "Tune", "Название: Tune\n"},
+      {"Cyrillic and other scripts as stored", "Ночь \xE2\x99\xAA 夜", "Название: Ночь ♪ 夜\n"},
+      {"control characters",
+       std::string("a\x1B[2J\rb\x07\x00"
+                   "c",
+                   10),
+       "Название: a?[2J?b??c\n"},
+      {"a C1 control, each of its bytes",
+       "a\xC2\x85"
+       "b",
+       "Название: a??b\n"},
+      {"a byte that starts no character",
+       "a\xFF"
+       "b",
+       "Название: a?b\n"},
+      {"a sequence cut short", "a\xD0", "Название: a?\n"},
+      {"an overlong form", "\xC0\xAF", "Название: ??\n"},
+      {"a code page 866 byte is no UTF-8", "\x8F\xE0", "Название: ??\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    PrintTitleLine(fake.Run, FindTitle{.Bytes = {row.Bytes.begin(), row.Bytes.end()},
+                                       .Encoding = TitleEncoding::Utf8});
+    EXPECT_EQ(fake.Con.Output, row.Line);
+  }
+}
+
 TEST(PrintFindReport, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
   const std::vector<std::uint8_t> title = ByteBuilder().Text("Title", 20).Build();
   const std::string shownTitle = "Title" + std::string(15, ' ');  // zero bytes show as blanks

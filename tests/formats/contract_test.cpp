@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "formats/kind_table.h"
+#include "formats/mp3.h"
+#include "support/au_fixture.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/flac_fixture.h"
+#include "support/iff_fixture.h"
+#include "support/it_fixture.h"
 #include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
+#include "support/mp3_fixture.h"
 #include "support/mtm_fixture.h"
+#include "support/ogg_fixture.h"
 #include "support/recognise.h"
 #include "support/s3m_fixture.h"
 #include "support/stm_fixture.h"
@@ -25,6 +32,13 @@ namespace {
 
 constexpr std::size_t Junk = 1200;  // filler before the find: room for any header before a tag
 
+// What becomes of a find whose file ends one byte before the find does.
+enum class CutOff {
+  Dropped,
+  OfferedAllTheSame,  // XM offers a find that runs past the end
+  OfferedShorter,     // streams of checked pages or frames end after the last whole one
+};
+
 struct KindCase {
   const char* Name;
   KindRecogniser Recognise;
@@ -33,8 +47,16 @@ struct KindCase {
   std::int64_t Step;
   std::int64_t ShortReadStep;         // STM steps one byte past a tag it cannot read around
   std::string OutputBeforeShortRead;  // XM announces its find before any read
-  bool ChecksFit = true;              // XM offers a find that runs past the end all the same
+  CutOff WhenCutOff = CutOff::Dropped;
+  std::string_view Extension = "";  // of the saved copy, when the find names its own
 };
+
+std::vector<std::uint8_t> TaggedMp3() {
+  return ByteBuilder()
+      .Append(Id3v2Fixture{}.Build())
+      .Append(Frames(MpegFrame{}, static_cast<int>(MinTaggedMp3Frames)))
+      .Build();
+}
 
 std::vector<KindCase> Kinds() {
   return {
@@ -48,7 +70,19 @@ std::vector<KindCase> Kinds() {
       {"WAV", RecogniseWav, BuildWave(40), 0, 4, 4, ""},
       {"MIDI", RecogniseMidi, MidiFixture{}.Build(), 0, 4, 4, ""},
       {"VOC", RecogniseVoc, VocFixture{}.Build(), 0, 16, 16, ""},
-      {"XM", RecogniseXm, XmFixture{}.Build(), 0, 17, 17, "\nНайден XM\n", false},
+      {"XM", RecogniseXm, XmFixture{}.Build(), 0, 17, 17, "\nНайден XM\n",
+       CutOff::OfferedAllTheSame},
+      {"IT", RecogniseIt, ItFixture{}.Build(), 0, 4, 4, ""},
+      {"AIFF", RecogniseIff, IffFixture{}.Build(), 0, 4, 4, ""},
+      {"AIFF-C", RecogniseIff, AifcFixture().Build(), 0, 4, 4, "", CutOff::Dropped, ".aifc"},
+      {"8SVX", RecogniseIff, Svx8Fixture().Build(), 0, 4, 4, "", CutOff::Dropped, ".8svx"},
+      {"AU", RecogniseAu, AuFixture{}.Build(), 0, 4, 4, ""},
+      {"Ogg", RecogniseOgg, Serialise(PagesOf(OggStreamFixture{})).Bytes, 0, 4, 4, "",
+       CutOff::OfferedShorter},
+      {"FLAC", RecogniseFlac, FlacFixture{}.Bytes(), 0, 4, 4, "", CutOff::OfferedShorter},
+      {"MP3 with ID3v2", RecogniseTaggedMp3, TaggedMp3(), 0, 3, 3, ""},
+      {"MP3 without a tag", RecogniseUntaggedMp3,
+       Frames(MpegFrame{}, static_cast<int>(MinUntaggedMp3Frames)), 0, 2, 2, ""},
   };
 }
 
@@ -72,8 +106,9 @@ TEST(RecogniserContract, SavesTheFindByteForByteAndStepsOn) {
     fake.Open(Embedded(kind.Find), hit);
     fake.Con.Answers = {"y"};
     RunRecogniser(fake.Run, kind.Recognise);
-    EXPECT_EQ(fake.Files.Contents("mus_0" + std::string(RowOf(kind.Recognise).Extension)),
-              AsSaved(kind));
+    const std::string_view extension =
+        kind.Extension.empty() ? RowOf(kind.Recognise).Extension : kind.Extension;
+    EXPECT_EQ(fake.Files.Contents("mus_0" + std::string(extension)), AsSaved(kind));
     EXPECT_EQ(fake.Run.OutputCounter, 1);
     EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
   }
@@ -104,10 +139,20 @@ TEST(RecogniserContract, FindOneByteBeyondTheEndIsDropped) {
     fake.Open(file, hit);
     fake.Con.Answers = {"n"};
     RunRecogniser(fake.Run, kind.Recognise);
-    if (kind.ChecksFit) {
-      EXPECT_EQ(fake.Con.Output, "");
-    } else {
-      EXPECT_TRUE(fake.Con.Output.ends_with("Изволите записать (Y/N/A/S)? n\n"));
+    const std::string wholeSize = "Размер: " + std::to_string(kind.Find.size()) + " (";
+    switch (kind.WhenCutOff) {
+      case CutOff::Dropped:
+        EXPECT_EQ(fake.Con.Output, "");
+        break;
+      case CutOff::OfferedAllTheSame:
+        EXPECT_TRUE(fake.Con.Output.ends_with("Изволите записать (Y/N/A/S)? n\n"));
+        EXPECT_NE(fake.Con.Output.find(wholeSize), std::string::npos);
+        break;
+      case CutOff::OfferedShorter:
+        EXPECT_TRUE(fake.Con.Output.ends_with("Изволите записать (Y/N/A/S)? n\n"));
+        EXPECT_NE(fake.Con.Output.find("Размер: "), std::string::npos);
+        EXPECT_EQ(fake.Con.Output.find(wholeSize), std::string::npos);
+        break;
     }
     EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
   }

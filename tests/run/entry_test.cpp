@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,8 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
     std::vector<std::string> Scanned;
   };
   const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  std::vector<int> every(29);
+  std::iota(every.begin(), every.end(), 1);
   const Row rows[] = {
       {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},
       {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}},
@@ -172,6 +175,13 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
       {"a directory beside a switch", {"A.DAT", "SUBDIR", "/wav"}, {14}, {"A.DAT"}},
       {"a name of nothing counts", {"A.DAT", "SUBDIR", "MISSING"}, {}, {"A.DAT"}},
       {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}},
+      {"names and a modifier", {"A.DAT", "B.DAT", "/JSON"}, all, {"A.DAT", "B.DAT"}},
+      {"names, a modifier and a new kind",
+       {"A.DAT", "B.DAT", "/strict", "/au"},
+       {20},
+       {"A.DAT", "B.DAT"}},
+      {"names and /ALL", {"A.DAT", "C.DAT", "/ALL"}, every, {"A.DAT", "C.DAT"}},
+      {"a modifier and a text that is neither", {"A.DAT", "/STRICT", "junk"}, {}, {"A.DAT"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);

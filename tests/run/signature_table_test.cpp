@@ -19,6 +19,9 @@ std::vector<int> FilledSlots(const SignatureTable& table) {
 
 const std::vector<int> AllSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 const std::vector<int> ModSlots = {3, 4, 5, 6, 8, 9, 10, 11, 12, 13};
+const std::vector<int> EverySlot = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+const std::vector<int> Mp3Slots = {23, 24, 25, 26, 27, 28, 29};
 
 TEST(DefaultSignatures, HoldEachSlotsTextWithItsExactBytes) {
   struct Row {
@@ -43,7 +46,20 @@ TEST(DefaultSignatures, HoldEachSlotsTextWithItsExactBytes) {
       {15, "MThd"},
       {16, "Creative Voice File"},
       {17, "Extended Module: "},
+      {18, "IMPM"},
+      {19, "FORM"},
+      {20, ".snd"},
+      {21, "OggS"},
+      {22, "fLaC"},
+      {23, "ID3"},
+      {24, std::string_view("\xFF\xFB", 2)},
+      {25, std::string_view("\xFF\xFA", 2)},
+      {26, std::string_view("\xFF\xF3", 2)},
+      {27, std::string_view("\xFF\xF2", 2)},
+      {28, std::string_view("\xFF\xE3", 2)},
+      {29, std::string_view("\xFF\xE2", 2)},
   };
+  ASSERT_EQ(DefaultSignatures.size(), std::size(rows));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Slot);
     EXPECT_EQ(DefaultSignatures[row.Slot - 1], row.Text);
@@ -58,6 +74,40 @@ TEST(KindTable, BindsTheFixedRecogniserOfEverySlot) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(KindTable[static_cast<std::size_t>(slot - 1)].Recognise, KindTable[4].Recognise)
         << "the 1xCH slots share one";
+  }
+}
+
+TEST(KindTable, BindsTheKindsBeyondTheEightToTheirSlots) {
+  struct Row {
+    int Slot;
+    KindRecogniser Recognise;
+    std::string_view Name;
+    std::string_view Extension;
+    std::int64_t Step;
+  };
+  const Row rows[] = {
+      {18, &RecogniseIt, "IT", ".it", 4},
+      {19, &RecogniseIff, "AIFF", ".aiff", 4},
+      {20, &RecogniseAu, "AU", ".au", 4},
+      {21, &RecogniseOgg, "OGG", ".ogg", 4},
+      {22, &RecogniseFlac, "FLAC", ".flac", 4},
+      {23, &RecogniseTaggedMp3, "MP3", ".mp3", 3},
+      {24, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+      {25, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+      {26, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+      {27, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+      {28, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+      {29, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Slot);
+    const KindRow& kind = KindTable[static_cast<std::size_t>(row.Slot - 1)];
+    EXPECT_EQ(kind.Recognise, row.Recognise);
+    EXPECT_EQ(kind.Name, row.Name);
+    EXPECT_EQ(kind.Extension, row.Extension);
+    EXPECT_EQ(kind.Step, row.Step);
+    EXPECT_EQ(kind.SignatureOffset, 0);
+    EXPECT_EQ(kind.Claims.has_value(), row.Slot >= 23) << "MP3 finds claim their frames";
   }
 }
 
@@ -100,6 +150,36 @@ TEST(BuildSignatureTable, FillsTheSlotsOfTheSwitchesGiven) {
       {"a dash is no switch", {"*.dat", "-mod"}, {}},
       {"a longer text is no switch", {"*.dat", "/MODS"}, {}},
       {"a bare name is no switch", {"*.dat", "mod"}, {}},
+      {"/IT", {"*.dat", "/IT"}, {18}},
+      {"/it", {"*.dat", "/it"}, {18}},
+      {"/AIFF", {"*.dat", "/AIFF"}, {19}},
+      {"/aiff", {"*.dat", "/aiff"}, {19}},
+      {"/AU", {"*.dat", "/AU"}, {20}},
+      {"/au", {"*.dat", "/au"}, {20}},
+      {"/OGG", {"*.dat", "/OGG"}, {21}},
+      {"/ogg", {"*.dat", "/ogg"}, {21}},
+      {"/FLAC", {"*.dat", "/FLAC"}, {22}},
+      {"/flac", {"*.dat", "/flac"}, {22}},
+      {"/MP3 takes the tagged and the six untagged slots", {"*.dat", "/MP3"}, Mp3Slots},
+      {"/mp3", {"*.dat", "/mp3"}, Mp3Slots},
+      {"/ALL is every slot", {"*.dat", "/ALL"}, EverySlot},
+      {"/all", {"*.dat", "/all"}, EverySlot},
+      {"/ALL with another switch is still every slot", {"*.dat", "/wav", "/ALL"}, EverySlot},
+      {"/All is no switch", {"*.dat", "/All"}, {}},
+      {"an old and a new kind", {"*.dat", "/xm", "/FLAC"}, {17, 22}},
+      {"/STRICT alone is the default", {"*.dat", "/STRICT"}, AllSlots},
+      {"/strict alone is the default", {"*.dat", "/strict"}, AllSlots},
+      {"/JSON alone is the default", {"*.dat", "/JSON"}, AllSlots},
+      {"/json alone is the default", {"*.dat", "/json"}, AllSlots},
+      {"two modifiers are the default", {"*.dat", "/JSON", "/strict"}, AllSlots},
+      {"/Strict is no modifier", {"*.dat", "/Strict"}, {}},
+      {"a modifier with a kind switch", {"*.dat", "/STRICT", "/it"}, {18}},
+      {"a modifier with /ALL", {"*.dat", "/ALL", "/JSON"}, EverySlot},
+      {"a modifier and an unknown text search nothing", {"*.dat", "/STRICT", "/foo"}, {}},
+      {"an unknown text alone searches nothing", {"*.dat", "/foo"}, {}},
+      {"a modifier as the mask is the mask", {"/STRICT"}, AllSlots},
+      {"/ALL as the mask is the mask", {"/ALL"}, AllSlots},
+      {"/ALL as the mask before a switch", {"/ALL", "/au"}, {20}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -122,13 +202,17 @@ TEST(BuildSignatureTable, EmptiesSlotsFilledBeforeWhenSwitchesAreGiven) {
   EXPECT_EQ(FilledSlots(table), std::vector<int>{15});
 }
 
-TEST(IsSwitchText, KnowsTheEightSwitchesInBothSpellingsOnly) {
-  for (std::string_view text : {"/STM", "/stm", "/S3M", "/s3m", "/MOD", "/mod", "/MTM", "/mtm",
-                                "/WAV", "/wav", "/MID", "/mid", "/VOC", "/voc", "/XM", "/xm"}) {
+TEST(IsSwitchText, KnowsEverySwitchInBothSpellingsOnly) {
+  for (std::string_view text :
+       {"/STM",  "/stm",  "/S3M", "/s3m",    "/MOD",    "/mod",  "/MTM",  "/mtm",  "/WAV",
+        "/wav",  "/MID",  "/mid", "/VOC",    "/voc",    "/XM",   "/xm",   "/IT",   "/it",
+        "/AIFF", "/aiff", "/AU",  "/au",     "/OGG",    "/ogg",  "/FLAC", "/flac", "/MP3",
+        "/mp3",  "/ALL",  "/all", "/STRICT", "/strict", "/JSON", "/json"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(IsSwitchText(text));
   }
-  for (std::string_view text : {"/Stm", "/xM", "stm", "/STM ", "", "/"}) {
+  for (std::string_view text :
+       {"/Stm", "/xM", "stm", "/STM ", "", "/", "/All", "ALL", "/Json", "/AIF", "/MP"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(IsSwitchText(text));
   }
