@@ -92,6 +92,15 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
       }
       return;
     }
+    case InputKind::FfRich:
+      for (std::size_t i = 0; block.size() < MiB; ++i) {
+        const std::uint64_t word = random.Next();
+        for (int k = 0; k < 8; k += 2) {
+          block.push_back(0xFF);
+          block.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
+        }
+      }
+      return;
   }
 }
 
@@ -109,6 +118,8 @@ const char* InputName(InputKind kind) {
       return "dense";
     case InputKind::Fragments:
       return "fragments";
+    case InputKind::FfRich:
+      return "ff-rich";
   }
   return "?";
 }
@@ -125,6 +136,10 @@ const char* HostileName(HostileKind kind) {
       return "hostile-voc-headers-into-chain";
     case HostileKind::S3mDistinctTables:
       return "hostile-s3m-distinct-tables";
+    case HostileKind::ItHeadersIntoChain:
+      return "hostile-it-headers-into-chain";
+    case HostileKind::OggChainOfStreams:
+      return "hostile-ogg-chain-of-streams";
   }
   return "?";
 }
@@ -148,6 +163,12 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::S3mDistinctTables:
       bytes = S3mDistinctTables(MiB, 4096);
+      break;
+    case HostileKind::ItHeadersIntoChain:
+      bytes = ItHeadersIntoOneBlockChain(2600, 131072, false);
+      break;
+    case HostileKind::OggChainOfStreams:
+      bytes = OggChainOfOnePageStreams(MiB / OggOnePageStreamSize);
       break;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

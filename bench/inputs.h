@@ -12,6 +12,7 @@ enum class InputKind {
   NearMisses,  // the signatures' first bytes everywhere, and their first two or three bytes
   Dense,       // a false signature of some slot every 8 bytes
   Fragments,   // "MTM", "RIFF" and "MThd" fragments with bogus headers, 64 bytes apart
+  FfRich,      // every other byte FFh, the others random: an MPEG frame sync every 85 bytes
 };
 
 const char* InputName(InputKind kind);
@@ -23,6 +24,8 @@ enum class HostileKind {
   MidiChainFinds,        // 1 MiB of header-in-track units, every hit a find
   VocHeadersIntoChain,   // 2,978 headers in 64 KiB into one 1 MiB chain of empty blocks
   S3mDistinctTables,     // 1 MiB of "SCRM" 8 bytes apart with differing tables
+  ItHeadersIntoChain,    // 2,600 "IMPM" headers into one chain of 131,072 empty blocks, dropped
+  OggChainOfStreams,     // 1 MiB of one-page Ogg streams chained, every page a find
 };
 
 const char* HostileName(HostileKind kind);

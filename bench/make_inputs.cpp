@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   const Input inputs[] = {
       {InputKind::NoFinds, 1024},  {InputKind::Finds, 1024}, {InputKind::NearMisses, 1024},
       {InputKind::Dense, 100},     {InputKind::Dense, 200},  {InputKind::Fragments, 100},
-      {InputKind::Fragments, 200},
+      {InputKind::Fragments, 200}, {InputKind::FfRich, 100},
   };
   for (const Input& input : inputs) {
     const auto size = static_cast<std::uint64_t>(static_cast<double>(input.MiB << 20) * scale);
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   using zephran::bench::HostileKind;
   for (const HostileKind kind : {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
                                  HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
-                                 HostileKind::S3mDistinctTables}) {
+                                 HostileKind::S3mDistinctTables, HostileKind::ItHeadersIntoChain,
+                                 HostileKind::OggChainOfStreams}) {
     const std::filesystem::path path =
         directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
     if (std::filesystem::exists(path)) continue;

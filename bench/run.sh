@@ -20,9 +20,25 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$build/bench/zephran_bench_inputs" "$inputs" 1 >&2
 
 literals=$(mktemp)
-trap 'rm -f "$literals"' EXIT
+all_literals=$(mktemp)
+trap 'rm -f "$literals" "$all_literals"' EXIT
 printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 16CH RIFF MThd \
   'Creative Voice File' 'Extended Module: ' >"$literals"
+# The 29 signatures of /ALL as byte patterns: rg takes no raw FFh bytes with -F, so the
+# literals are escaped regular expressions in its byte mode, which it searches as literals.
+{
+  sed 's/[.]/\\./g' "$literals"
+  printf '%s\n' IMPM FORM '\.snd' OggS fLaC ID3
+  for second in FB FA F3 F2 E3 E2; do printf '(?-u)\\xFF\\x%s\n' "$second"; done
+} >"$all_literals"
+
+# The kinds beyond the eight are searched only when a switch asks: the inputs made for them
+# run with /ALL.
+switches_for() {
+  case "$(basename "$1")" in
+  ff-rich-* | hostile-it-* | hostile-ogg-*) echo /ALL ;;
+  esac
+}
 
 # Median wall seconds and largest peak RSS (KiB) of a command, output thrown away.
 measure() {
@@ -48,7 +64,8 @@ have_rg=$(command -v rg || true)
 printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' input zephran cat rg other \
   "z/cat" "z/rg" "z/other" "RSS KiB"
 for file in "$inputs"/*.bin; do
-  read -r z rss < <(measure "$program" "$file")
+  # shellcheck disable=SC2046 # no switch, or one
+  read -r z rss < <(measure "$program" "$file" $(switches_for "$file"))
   read -r c _ < <(measure cat "$file")
   r=-
   [ -n "$have_rg" ] && read -r r _ < <(measure rg -c -a -F -f "$literals" "$file")
@@ -57,6 +74,14 @@ for file in "$inputs"/*.bin; do
   printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' "$(basename "$file")" "$z" "$c" "$r" "$o" \
     "$(ratio "$z" "$c")" "$(ratio "$z" "$r")" "$(ratio "$z" "$o")" "$rss"
 done
+
+# Every slot: /ALL on the random bytes, beside rg with the 29 signatures.
+file=$inputs/no-finds-1024M.bin
+read -r z rss < <(measure "$program" "$file" /ALL)
+r=-
+[ -n "$have_rg" ] && read -r r _ < <(measure rg -c -a -f "$all_literals" "$file")
+printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' "no-finds /ALL" "$z" - "$r" - - \
+  "$(ratio "$z" "$r")" - "$rss"
 
 if command -v hyperfine >/dev/null; then
   hyperfine --warmup 1 --input /dev/null --output null \

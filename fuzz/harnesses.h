@@ -35,15 +35,17 @@ inline Verdict CheckSavedCopies(FakeRun& fake, std::span<const std::uint8_t> sou
   return std::nullopt;
 }
 
-// The whole run of one file through every enabled recogniser, with scripted answers.
-inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
+// The whole run of one file through every enabled recogniser, with scripted answers; the
+// switch mask picks from `switchTexts`.
+inline Verdict FuzzWholeRunWith(std::span<const std::string_view, 8> switchTexts,
+                                std::span<const std::uint8_t> input) {
   InputReader reader(input);
   FakeRun fake;
   for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
   std::vector<std::string> arguments = {std::string(FuzzedFileName)};
   const std::uint8_t switchMask = reader.Byte();
-  for (std::size_t bit = 0; bit < SwitchTexts.size(); ++bit) {
-    if (switchMask & (1u << bit)) arguments.emplace_back(SwitchTexts[bit]);
+  for (std::size_t bit = 0; bit < switchTexts.size(); ++bit) {
+    if (switchMask & (1u << bit)) arguments.emplace_back(switchTexts[bit]);
   }
   const std::vector<std::uint8_t> source = reader.Rest();
   fake.Files.Add(std::string(FuzzedFileName), source);
@@ -55,6 +57,16 @@ inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
     return "the scanned file was changed";
   }
   return CheckSavedCopies(fake, source);
+}
+
+inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
+  return FuzzWholeRunWith(SwitchTexts, input);
+}
+
+// The same with the switches of the kinds beyond the eight: their slots, "/ALL" and the MP3
+// claims that live from hit to hit of one file.
+inline Verdict FuzzWholeRunNewKinds(std::span<const std::uint8_t> input) {
+  return FuzzWholeRunWith(NewKindSwitchTexts, input);
 }
 
 // What a recogniser may leave in the ScanCursor: its own step (1 to 17) after the hit, one more

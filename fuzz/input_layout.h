@@ -23,6 +23,9 @@ inline constexpr std::size_t MaxAnswers = 15;
 // The switches a whole-run input can give, one bit each; none at all enables every slot.
 inline constexpr std::array<std::string_view, 8> SwitchTexts = {"/STM", "/S3M", "/MOD", "/MTM",
                                                                 "/WAV", "/MID", "/VOC", "/xm"};
+// The switch bits of the whole run of the kinds beyond the eight.
+inline constexpr std::array<std::string_view, 8> NewKindSwitchTexts = {
+    "/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT"};
 
 // Reads the input front to back; past its end every byte reads as zero.
 class InputReader {

@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "input_layout.h"
+#include "support/au_fixture.h"
 #include "support/byte_builder.h"
+#include "support/flac_fixture.h"
+#include "support/iff_fixture.h"
+#include "support/it_fixture.h"
+#include "support/mp3_fixture.h"
+#include "support/ogg_fixture.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::fuzzing {
@@ -169,6 +175,49 @@ inline std::vector<Find> AllFinds() {
           Xm()};
 }
 
+// The kinds beyond the eight, as their fixture builders make them, with the variants whose
+// walks differ: compressed IT samples, each IFF form, Ogg codecs and chains, FLAC with its
+// total unknown, MP3 behind each tag version and without one.
+inline std::vector<Find> FindsOfTheSixKinds() {
+  using namespace zephran::testing;
+  const auto ogg = [](const std::vector<OggPage>& pages) { return Serialise(pages).Bytes; };
+  ItFixture compressed;
+  compressed.Samples = {{.Stereo = true, .Compressed = true}, {.SixteenBit = true}};
+  const MpegFrame frame{};
+  return {
+      {"it", ItFixture{}.Build(), 0},
+      {"it", compressed.Build(), 0},
+      {"iff", IffFixture{}.Build(), 0},
+      {"iff", AifcFixture().Build(), 0},
+      {"iff", Svx8Fixture().Build(), 0},
+      {"au", AuFixture{}.Build(), 0},
+      {"ogg", ogg(PagesOf(OggStreamFixture{})), 0},
+      {"ogg", ogg(PagesOf(OggStreamFixture{.Codec = OggFixtureCodec::Opus})), 0},
+      {"ogg",
+       ogg(Multiplex(
+           {OggStreamFixture{}, OggStreamFixture{.Serial = 2, .Codec = OggFixtureCodec::Theora}})),
+       0},
+      {"flac", FlacFixture{}.Bytes(), 0},
+      {"flac", FlacFixture{.StoredTotalSamples = 0}.Bytes(), 0},
+      {"mp3_tagged",
+       ByteBuilder()
+           .Append(Id3v2Fixture{}.Build())
+           .Append(Frames(frame, 4))
+           .Append(Id3v1Tag("seed"))
+           .Build(),
+       0},
+      {"mp3_tagged",
+       ByteBuilder()
+           .Append(Id3v2Fixture{.Version = 4, .Footer = true}.Build())
+           .Append(Frames(frame, 4))
+           .Append(ApeTagFixture{}.Build())
+           .Build(),
+       0},
+      {"mp3_untagged", Frames(frame, 6), 0},
+      {"mp3_untagged", Frames(MpegFrame{.Version = MpegVersion::Mpeg2, .Crc = true}, 6), 0},
+  };
+}
+
 // Text-like bytes that hold no signature.
 inline Bytes Filler(std::size_t count) {
   ByteBuilder filler;
@@ -232,6 +281,25 @@ inline std::vector<SeedInput> BuildSeedCorpus() {
     corpus.push_back({"fuzz_whole_run", find.Name, EncodeWholeRun({0}, 0, file)});
     blob.Append(Filler(100)).Append(find.Data);
   }
+  ByteBuilder newKinds;
+  int newKind = 0;
+  for (const Find& find : FindsOfTheSixKinds()) {
+    constexpr std::size_t FillerBefore = 33;
+    const Bytes file = ByteBuilder().Append(Filler(FillerBefore)).Append(find.Data).Build();
+    const auto hit = static_cast<std::uint16_t>(FillerBefore + find.Hit);
+    const std::string name = find.Name + "_" + std::to_string(newKind++);
+    for (std::size_t i = 0; i < std::size(AnswerScripts); ++i) {
+      corpus.push_back({"fuzz_recognise_" + find.Name, name + "_seed_" + std::to_string(i),
+                        EncodeRecogniserCall(AnswerScripts[i], 0, hit, file)});
+    }
+    constexpr std::uint8_t AllKinds = 0x40;  // "/ALL" in NewKindSwitchTexts
+    corpus.push_back({"fuzz_whole_run_new_kinds", name, EncodeWholeRun({0}, AllKinds, file)});
+    newKinds.Append(Filler(100)).Append(find.Data);
+  }
+  corpus.push_back({"fuzz_whole_run_new_kinds", "every_new_kind_saved",
+                    EncodeWholeRun({2}, 0x40, newKinds.Bytes())});
+  corpus.push_back({"fuzz_whole_run_new_kinds", "each_switch_asked",
+                    EncodeWholeRun({0, 1, 0, 3}, 0x3F, newKinds.Bytes())});
   corpus.push_back({"fuzz_whole_run", "every_kind_saved", EncodeWholeRun({2}, 0, blob.Bytes())});
   corpus.push_back(
       {"fuzz_whole_run", "every_kind_asked", EncodeWholeRun({0, 1, 0, 3}, 0x0F, blob.Bytes())});

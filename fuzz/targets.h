@@ -23,7 +23,7 @@ struct RecogniserTarget {
 
 inline constexpr std::string_view RecogniserTargetPrefix = "fuzz_recognise_";
 
-inline constexpr std::array<RecogniserTarget, 11> RecogniserTargets = {{
+inline constexpr std::array<RecogniserTarget, 18> RecogniserTargets = {{
     {"stm", RecogniseStm},
     {"s3m", RecogniseS3m},
     {"mod_mk", RecogniseModMk},
@@ -35,6 +35,13 @@ inline constexpr std::array<RecogniserTarget, 11> RecogniserTargets = {{
     {"midi", RecogniseMidi},
     {"voc", RecogniseVoc},
     {"xm", RecogniseXm},
+    {"it", RecogniseIt},
+    {"iff", RecogniseIff},
+    {"au", RecogniseAu},
+    {"ogg", RecogniseOgg},
+    {"flac", RecogniseFlac},
+    {"mp3_tagged", RecogniseTaggedMp3},
+    {"mp3_untagged", RecogniseUntaggedMp3},
 }};
 
 // The slots (numbered from 1) of the named target's recogniser; nullopt for no target.
@@ -55,6 +62,7 @@ inline std::optional<std::vector<int>> SlotsOfKind(std::string_view kind) {
 inline std::optional<Verdict> RunHarness(std::string_view target,
                                          std::span<const std::uint8_t> input) {
   if (target == "fuzz_whole_run") return FuzzWholeRun(input);
+  if (target == "fuzz_whole_run_new_kinds") return FuzzWholeRunNewKinds(input);
   if (target == "fuzz_dos_pattern") return FuzzDosPattern(input);
   if (target == "fuzz_executable_check") return FuzzExecutableCheck(input);
   if (target.starts_with(RecogniserTargetPrefix)) {

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 
 namespace zephran {
 
-// The kinds whose walks along a chain of blocks are remembered, one memo each.
-enum class ChainKind { Midi, Voc };
+// The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
+// VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
+// IT compressed sample blocks ItBlocksPerJump blocks at a time.
+enum class ChainKind { Midi, Voc, Ogg, ItBlocks };
+inline constexpr std::size_t ChainKindCount = 4;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join

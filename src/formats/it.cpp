@@ -1,6 +1,7 @@
 #include "formats/it.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -131,14 +132,38 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
 // take no more blocks than the file has pairs of bytes: `blocksLeft` starts there, and a
 // module that asks for more does not hold up. That bounds the reads of crafted headers whose
 // samples walk the same blocks over and over.
+//
+// The block ItBlocksPerJump blocks on from a block depends only on the bytes from there on:
+// the walk remembers it for every block it steps from, and jumps where an earlier walk
+// remembered it. Every block, so that no choice of lengths can steer a walk past the blocks
+// remembered: a hit whose blocks join a chain walked before steps once, then jumps, and steps
+// the last blocks short of a jump and those beyond where the earlier walks went.
 std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::int64_t at,
-                                              std::int64_t blocks, std::int64_t& blocksLeft) {
+                                              std::int64_t blocks, std::int64_t& blocksLeft,
+                                              ChainMemo::View chains) {
   if (blocks > blocksLeft) return std::nullopt;
   blocksLeft -= blocks;
-  for (std::int64_t b = 0; b < blocks; ++b) {
+  // The blocks of the last ItBlocksPerJump steps, by step number modulo their count.
+  std::array<std::int64_t, ItBlocksPerJump> stepsBack{};
+  std::int64_t steps = 0;  // since the walk began or last jumped
+  for (std::int64_t b = 0; b < blocks;) {
+    if (blocks - b >= ItBlocksPerJump) {
+      if (const auto known = chains.Find(at)) {
+        if (!*known) return std::nullopt;  // a length within the jump reads short
+        at = **known;
+        b += ItBlocksPerJump;
+        steps = 0;
+        continue;
+      }
+    }
+    stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)] = at;
     HeaderBytes<BlockLengthSize> length;
     if (readAt(at, length.Span())) return std::nullopt;
     at += BlockLengthSize + length.Le16<0>();
+    ++b;
+    if (++steps >= ItBlocksPerJump) {
+      chains.Remember(stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)], at);
+    }
   }
   return at;
 }
@@ -151,7 +176,7 @@ bool MarkedAsSample(const SampleHeader& header) {
 // The end of a sample header and of its data. A header not marked "IMPS" is no sample a
 // player loads: it has no data, like one whose data flag is clear or whose length is 0.
 std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t headerAt,
-                                      std::int64_t& blocksLeft) {
+                                      std::int64_t& blocksLeft, ChainMemo::View chains) {
   SampleHeader header;
   if (readAt(headerAt, header.Span())) return std::nullopt;
   const std::int64_t headerEnd = headerAt + SampleHeaderSize;
@@ -167,7 +192,8 @@ std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t h
   }
   const std::int64_t blockSamples = sixteenBit ? SixteenBitBlockSamples : EightBitBlockSamples;
   const std::int64_t blocksPerChannel = (length + blockSamples - 1) / blockSamples;
-  const auto dataEnd = CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft);
+  const auto dataEnd =
+      CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft, chains);
   if (!dataEnd) return std::nullopt;
   return std::max(headerEnd, *dataEnd);
 }
@@ -189,7 +215,8 @@ std::vector<std::uint32_t> Distinct(std::vector<std::uint32_t> pointers) {
 
 // Every loop is bounded by a 16-bit count read before it starts, and the block walks by the
 // room of the file; each sample and pattern header is read once.
-std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room) {
+std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
+                                ChainMemo::View chains) {
   ItHeader header;
   if (readAt(0, header.Span())) return std::nullopt;
   const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
@@ -205,7 +232,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room) {
   }
   std::int64_t blocksLeft = room / BlockLengthSize;
   for (const std::uint32_t at : Distinct(tables->Samples)) {
-    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft);
+    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains);
     if (!sampleEnd) return std::nullopt;
     end = std::max(end, *sampleEnd);
   }
@@ -224,7 +251,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room) {
 }
 
 Recognised RecogniseIt(const Hit& hit) {
-  const std::optional<ItFind> it = MeasureIt(hit.ReadAt, hit.Room);
+  const std::optional<ItFind> it = MeasureIt(hit.ReadAt, hit.Room, hit.Chains);
   if (!it) return Dropped();
   return Accepted({.Title = TitleFrom(it->Title), .Size = it->Size});
 }

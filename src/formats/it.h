@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 
@@ -32,7 +33,15 @@ struct ItFind {
 // its data; 8 bytes and the packed data of every pattern whose pointer is not 0. nullopt when a
 // read falls short, when any of these ends beyond `room`, or when the compressed samples
 // together ask for more blocks than `room` has pairs of bytes.
-std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room);
+//
+// `chains` remembers, for blocks that walks passed, where the block ItBlocksPerJump blocks on
+// begins, so that hits whose compressed data lie on blocks walked before (crafted headers
+// pointing into one chain of blocks) cross them in jumps.
+std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
+                                ChainMemo::View chains = NoChainMemo());
+
+// The blocks a remembered jump along compressed sample data crosses.
+inline constexpr std::int64_t ItBlocksPerJump = 256;
 
 // The module at a hit, with its title.
 Recognised RecogniseIt(const Hit& hit);

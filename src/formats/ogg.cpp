@@ -197,7 +197,8 @@ class StreamGroup {
 
 }  // namespace
 
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room) {
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View chains) {
   Page page;
   if (!ReadPage(readAt, room, 0, page)) return std::nullopt;
   if (!(page.Flags() & BeginsStream) || !page.CrcHolds()) return std::nullopt;
@@ -207,10 +208,17 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
   bool firstGroup = true;
   StreamGroup group;
   std::int64_t end = 0;
+  std::vector<std::int64_t> groupStarts{0};  // every ChainMemo::RememberEvery-th
+  int groups = 1;
   // Each page accepted moves the end past it, so the walk ends with the file.
   while (true) {
     if (group.Done() && end > 0) {
       if (!(page.Flags() & BeginsStream)) break;
+      if (const auto known = chains.Find(end)) {
+        end = **known;  // a chain walk always ends somewhere: it never reads short
+        break;
+      }
+      if (groups++ % ChainMemo::RememberEvery == 0) groupStarts.push_back(end);
       group = StreamGroup();
       firstGroup = false;
     }
@@ -219,6 +227,7 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
     end += std::int64_t(page.Bytes.size());
     if (!ReadPage(readAt, room, end, page) || !page.CrcHolds()) break;
   }
+  for (const std::int64_t start : groupStarts) chains.Remember(start, end);
   return OggFind{.Size = end,
                  .Codec = codec.Codec,
                  .Kind = codec.Kind,
@@ -227,7 +236,7 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
 }
 
 Recognised RecogniseOgg(const Hit& hit) {
-  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room);
+  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room, hit.Chains);
   if (!ogg) return Dropped();
   return Accepted({.Kind = ogg->Kind,
                    .Extension = ogg->Extension,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 
@@ -44,7 +45,13 @@ inline constexpr std::size_t OggMaxCommentBytes = 65536;
 // holds. The find ends after the last page that holds up: when every stream of the group and of
 // the groups chained after it has had its end-of-stream page, or before a page that is cut
 // short, fails its CRC, is not a page, or belongs to no open stream of the group.
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
+//
+// The walk from the start of a chained group depends only on the bytes from there on, so
+// `chains` remembers where it ended for the group starts it passed: a hit on a later group of
+// the same chain (every group's first page is a hit of its own) walks its first group and then
+// only as far as the next group start remembered.
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View chains = NoChainMemo());
 
 // The stream at a hit, with the kind line, extension and UTF-8 title of its first stream.
 Recognised RecogniseOgg(const Hit& hit);

@@ -116,7 +116,7 @@ class ScanWindow {
   std::array<Page, WalkPageCount> Pages_;
   std::size_t NextPage_ = 0;  // the page to reuse next
   std::size_t LastPage_ = 0;  // the page served last, looked at first
-  std::array<ChainMemo, 2> Chains_;
+  std::array<ChainMemo, ChainKindCount> Chains_;
 };
 
 }  // namespace zephran

@@ -46,6 +46,26 @@ TEST(FuzzSeeds, TheWholeRunSeedHoldsAFindOfEveryKind) {
   }
 }
 
+TEST(FuzzSeeds, TheNewKindsSeedHoldsAFindOfEveryNewKind) {
+  const auto seeds = BuildSeedCorpus();
+  const auto blob = std::find_if(seeds.begin(), seeds.end(), [](const SeedInput& seed) {
+    return seed.Name == "every_new_kind_saved";
+  });
+  ASSERT_NE(blob, seeds.end());
+  EXPECT_EQ(blob->Target, "fuzz_whole_run_new_kinds");
+  testing::FakeRun fake;
+  InputReader reader(blob->Bytes);
+  (void)reader.Answers();
+  (void)reader.Byte();
+  fake.Files.Add("GAME.DAT", reader.Rest());
+  ASSERT_EQ(RunZephran(fake.Run, std::vector<std::string>{"GAME.DAT", "/ALL"}), 0);
+  for (const char* kind : {"Найден Impulse Tracker (IT)", "Найден AIFF\n", "Найден AIFF-C",
+                           "Найден IFF 8SVX", "Найден Sun/NeXT audio (AU)", "Найден Ogg Vorbis",
+                           "Найден Ogg Opus", "Найден FLAC", "Найден MP3"}) {
+    EXPECT_NE(fake.Con.Output.find(kind), std::string::npos) << kind;
+  }
+}
+
 TEST(FuzzRegressions, EveryKeptInputPasses) {
   const fs::path kept = fs::path(__FILE__).parent_path() / "fuzz_regressions";
   if (!fs::is_directory(kept)) GTEST_SKIP() << "no input kept yet in " << kept;

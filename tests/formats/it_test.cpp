@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/byte_builder.h"
+#include "support/hostile_inputs.h"
 #include "support/it_fixture.h"
 #include "support/reader_over.h"
 
@@ -414,6 +415,57 @@ TEST(MeasureIt, TakesTheTitleFromTheHeader) {
     ASSERT_TRUE(find);
     EXPECT_EQ(std::string(find->Title.begin(), find->Title.end()), row.Expected);
   }
+}
+
+// Every module's compressed data lie on one chain of blocks, 200 bytes further on from module to
+// module: walked afresh that is 300 x 65,536 block reads. With the jumps remembered, each module
+// steps only to a block an earlier walk remembered and then jumps, with the same result.
+TEST(MeasureIt, ModulesWhoseBlocksJoinOneChainCrossItInJumps) {
+  constexpr std::size_t Modules = 300;
+  constexpr std::uint32_t Blocks = 65536;
+  constexpr std::int64_t Stride = 200;
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "every module a find" : "every module dropped after its walk");
+    const std::vector<std::uint8_t> file = ItHeadersIntoOneBlockChain(Modules, Blocks, fits);
+    const auto size = static_cast<std::int64_t>(file.size());
+    const std::optional<std::int64_t> expected =
+        fits ? std::optional(ItChainModuleSize(Modules, Blocks)) : std::nullopt;
+    EXPECT_EQ(MeasuredSize(file), expected) << "the first module without the memo";
+    ChainMemo memo;
+    std::size_t reads = 0;
+    // The first walk steps on every block; each later one steps on its first block, on those
+    // short of a jump at its end and on those beyond the walks before it, about
+    // 2 x ItBlocksPerJump, where walked afresh it would step on all of them.
+    const std::size_t budget = Blocks + Modules * (4 * ItBlocksPerJump);
+    for (std::size_t module = 0; module < Modules; ++module) {
+      const std::int64_t start = static_cast<std::int64_t>(module) * Stride;
+      const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+      const std::optional<ItFind> find =
+          MeasureIt(BudgetedReaderOver(rest, budget, reads), size - start, memo.From(start));
+      EXPECT_EQ(find ? std::optional(find->Size) : std::nullopt, expected) << module;
+    }
+    EXPECT_LT(reads, budget) << "no walk was cut short by the budget";
+  }
+}
+
+// A remembered jump holds only for walks with at least ItBlocksPerJump blocks still to go: a
+// shorter walk from a remembered block steps to its own end.
+TEST(MeasureIt, AWalkShorterThanAJumpStepsPastRememberedBlocks) {
+  const std::vector<std::uint8_t> file = ItHeadersIntoOneBlockChain(2, 1024, true);
+  ChainMemo memo;
+  const auto size = static_cast<std::int64_t>(file.size());
+  ASSERT_TRUE(MeasureIt(ReaderOver(file), size, memo.From(0)));
+  ItFixture shorter;
+  shorter.Samples = {{.Length = 100 * ItEightBitBlockSamples,
+                      .Compressed = true,
+                      .BlockBytes = std::vector<std::uint16_t>(100, 0)}};
+  const std::vector<std::uint8_t> module = shorter.Build();
+  const std::optional<std::int64_t> alone = MeasuredSize(module);
+  ASSERT_TRUE(alone);
+  const std::optional<ItFind> withMemo =
+      MeasureIt(ReaderOver(module), static_cast<std::int64_t>(module.size()), memo.From(0));
+  ASSERT_TRUE(withMemo);
+  EXPECT_EQ(withMemo->Size, *alone);
 }
 
 }  // namespace

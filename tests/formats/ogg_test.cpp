@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/byte_builder.h"
+#include "support/hostile_inputs.h"
 #include "support/ogg_fixture.h"
 #include "support/reader_over.h"
 
@@ -229,6 +230,50 @@ TEST(MeasureOgg, NewStreamAfterTheGroupsDataBeganEndsTheFind) {
   std::vector<OggPage> twice{audio.front(), audio.front()};
   const OggBytes doubled = Serialise(twice);
   EXPECT_EQ(Measure(doubled.Bytes)->Size, std::int64_t(doubled.PageStarts[1]));
+}
+
+// Every page is a stream of its own, chained to the next: walked afresh, each of the 3,000 hits
+// walks to the end of the file. With the group starts remembered, each walks its own page and
+// at most ChainMemo::RememberEvery groups more, with the same result.
+TEST(MeasureOgg, HitsOnAChainOfGroupsShareTheRestOfTheWalk) {
+  constexpr std::size_t Streams = 3000;
+  const std::vector<std::uint8_t> file = OggChainOfOnePageStreams(Streams);
+  const auto size = static_cast<std::int64_t>(file.size());
+  ASSERT_EQ(file.size(), Streams * OggOnePageStreamSize);
+  ChainMemo memo;
+  std::size_t reads = 0;
+  const std::size_t budget = 2 * Streams + Streams * 2 * ChainMemo::RememberEvery;
+  for (std::size_t stream = 0; stream < Streams; ++stream) {
+    const auto start = static_cast<std::int64_t>(stream * OggOnePageStreamSize);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    const std::optional<OggFind> find =
+        MeasureOgg(BudgetedReaderOver(rest, budget, reads), size - start, memo.From(start));
+    ASSERT_TRUE(find) << stream;
+    EXPECT_EQ(find->Size, size - start) << stream;
+    EXPECT_EQ(find->Codec, OggCodec::Vorbis);
+  }
+  EXPECT_EQ(Measure(file)->Size, size) << "the same without the memo";
+}
+
+// Only group starts are remembered: a hit on a page inside a group is no group start of the
+// walk, and a find ending before a chained group is not taken for the chain's end.
+TEST(MeasureOgg, RemembersTheEndOnlyForGroupStarts) {
+  const OggBytes first = Serialise(PagesOf(OggStreamFixture{}));
+  const OggBytes second = Serialise(PagesOf(OggStreamFixture{.Serial = 7}));
+  const std::vector<std::uint8_t> chained =
+      ByteBuilder().Append(first.Bytes).Append(second.Bytes).Ascii("tail").Build();
+  const auto size = static_cast<std::int64_t>(chained.size());
+  ChainMemo memo;
+  const std::optional<OggFind> whole = MeasureOgg(ReaderOver(chained), size, memo.From(0));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Size, SizeOf(first) + SizeOf(second));
+  // The second group alone, measured from its own start with the memo: the same end.
+  const auto secondAt = SizeOf(first);
+  const std::vector<std::uint8_t> rest(chained.begin() + secondAt, chained.end());
+  const std::optional<OggFind> later =
+      MeasureOgg(ReaderOver(rest), size - secondAt, memo.From(secondAt));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->Size, SizeOf(second));
 }
 
 }  // namespace

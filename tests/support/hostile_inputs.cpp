@@ -1,6 +1,7 @@
 #include "support/hostile_inputs.h"
 
 #include "support/byte_builder.h"
+#include "support/ogg_fixture.h"
 
 namespace zephran::testing {
 
@@ -70,6 +71,53 @@ std::vector<std::uint8_t> S3mDistinctTables(std::size_t size, std::uint16_t inst
         .Le16(static_cast<std::uint16_t>(instruments / 2 + unit % (instruments / 2)));
   }
   return run.PadTo(size, 'x').Build();
+}
+
+namespace {
+
+constexpr std::size_t ItModuleStride = 200;  // the header and two pointers
+constexpr std::size_t ItSampleHeader = 80;
+
+}  // namespace
+
+std::int64_t ItChainModuleSize(std::size_t modules, std::uint32_t blocks) {
+  // The data lie past the modules and the sample header, as far from every module; the blocks
+  // are left channel then right, each half of them.
+  return static_cast<std::int64_t>(modules * ItModuleStride + ItSampleHeader) +
+         2 * static_cast<std::int64_t>(blocks);
+}
+
+std::vector<std::uint8_t> ItHeadersIntoOneBlockChain(std::size_t modules, std::uint32_t blocks,
+                                                     bool fits) {
+  const std::size_t sampleAt = modules * ItModuleStride;
+  const std::size_t dataAt = sampleAt + ItSampleHeader;  // from each module's start
+  ByteBuilder bytes;
+  for (std::size_t module = 0; module < modules; ++module) {
+    const std::size_t at = bytes.Size();
+    bytes.Ascii("IMPM").PadTo(at + 32);
+    bytes.Le16(0).Le16(0).Le16(1).Le16(1).PadTo(at +
+                                                192);  // orders, instruments, samples, patterns
+    bytes.Le32(static_cast<std::uint32_t>(sampleAt - at));
+    bytes.Le32(fits ? 0 : 0xFFFFFFF0u);  // no pattern stored, or one beyond the file
+  }
+  // Compressed stereo 8-bit: each channel takes blocks / 2 blocks of 32,768 samples.
+  bytes.Ascii("IMPS").PadTo(sampleAt + 18).U8(0x01 | 0x04 | 0x08).PadTo(sampleAt + 48);
+  bytes.Le32(blocks / 2 * 0x8000u).PadTo(sampleAt + 72).Le32(static_cast<std::uint32_t>(dataAt));
+  bytes.PadTo(sampleAt + ItSampleHeader);
+  // Zero bytes from the first module's data to the last module's data end.
+  bytes.Fill(modules * ItModuleStride + 2 * std::size_t{blocks});
+  return bytes.Build();
+}
+
+std::vector<std::uint8_t> OggChainOfOnePageStreams(std::size_t streams) {
+  const std::vector<std::uint8_t> body = {1, 'v', 'o', 'r', 'b', 'i', 's', 0};
+  const OggPage page{.Flags = OggBeginsStream | OggEndsStream,
+                     .Lacing = {static_cast<std::uint8_t>(body.size())},
+                     .Body = body};
+  const std::vector<std::uint8_t> one = page.Build();
+  ByteBuilder bytes;
+  for (std::size_t stream = 0; stream < streams; ++stream) bytes.Append(one);
+  return bytes.Build();
 }
 
 }  // namespace zephran::testing

@@ -29,4 +29,18 @@ std::vector<std::uint8_t> VocHeadersIntoOneChain(std::size_t headers, std::size_
 // hit: each names up to `instruments` instrument headers, about half of them distinct.
 std::vector<std::uint8_t> S3mDistinctTables(std::size_t size, std::uint16_t instruments);
 
+// `modules` Impulse Tracker headers 200 bytes apart, all sharing one compressed stereo sample
+// header whose data lie at the same offset from each module: the walks of `blocks` empty blocks
+// (two bytes each) of the modules run along one chain of zero bytes, each starting 200 bytes
+// further on. With `fits` every module is a find of ItChainModuleSize(modules, blocks) bytes;
+// otherwise each points at a pattern beyond the file and is dropped after its walk.
+std::vector<std::uint8_t> ItHeadersIntoOneBlockChain(std::size_t modules, std::uint32_t blocks,
+                                                     bool fits);
+std::int64_t ItChainModuleSize(std::size_t modules, std::uint32_t blocks);
+
+// `streams` Ogg streams of one page each (beginning and end of stream at once), chained back to
+// back: every page is a hit, and each hit's walk runs to the end of the file.
+std::vector<std::uint8_t> OggChainOfOnePageStreams(std::size_t streams);
+inline constexpr std::size_t OggOnePageStreamSize = 36;
+
 }  // namespace zephran::testing
