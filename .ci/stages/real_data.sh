@@ -3,10 +3,10 @@
 # that the program finds every one, saves it whole and that real players play the saved copies
 # as they play the originals (tools/realdata/README.md). Runs after .ci/run has built build/.
 #
-# Modes: the default kinds without switches always; with "/STRICT", with "/ALL" and with
-# "/ALL /STRICT" when the program has those switches. Until the kinds beyond the eight are built
-# in, probe.py tries each switch on a tiny file and the modes it lacks are skipped with a
-# "skipped:" line; a switch that the binary names but that finds nothing fails the stage.
+# Modes: the default kinds without switches and every kind with "/ALL", always; with "/STRICT"
+# and with "/ALL /STRICT" once the program's header checks are built in. Until then probe.py
+# tries "/STRICT" on a tiny file and the strict modes are skipped with a "skipped:" line; a
+# switch that the binary names but that finds nothing fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -35,17 +35,13 @@ fi
 
 read -r -a switches <<<"$("$python" tools/realdata/probe.py --program "$program")"
 has() { [[ " ${switches[*]} " == *" $1 "* ]]; }
-modes=default
-new=()
-for switch in IT AIFF AU OGG FLAC MP3; do
-  has "$switch" && new+=("$switch")
+new=(IT AIFF AU OGG FLAC MP3)
+for switch in "${new[@]}" ALL; do
+  has "$switch" || { echo "real_data: /$switch does not work" >&2; exit 1; }
 done
-has STRICT && modes+=",strict"
-if has ALL; then
-  modes+=",all"
-  has STRICT && modes+=",all-strict"
-fi
-echo "real_data: modes $modes; kind switches beyond the eight: ${new[*]:-none}"
+modes=default,all
+has STRICT && modes+=",strict,all-strict"
+echo "real_data: modes $modes; kind switches beyond the eight: ${new[*]}"
 
 PYTHON="$python" bash tools/realdata/fetch.sh
 "$python" tools/realdata/check.py --program "$program" --modes "$modes" \

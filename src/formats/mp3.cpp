@@ -55,6 +55,10 @@ struct StreamKind {
 struct FrameHeader {
   StreamKind Kind;
   std::int64_t Length = 0;  // the header included
+  // Where a Layer III frame would hold an encoder's "Xing" or "Info" header (after the side
+  // information) and a "VBRI" header (32 bytes after the header); 0 for the other layers.
+  std::int64_t XingAt = 0;
+  std::int64_t VbriAt = 0;
 };
 
 int BitrateRow(const StreamKind& kind) {
@@ -94,7 +98,30 @@ std::optional<FrameHeader> ParseFrameHeader(const HeaderBytes<4>& header) {
       bitrateIndex == BadBitrate) {
     return std::nullopt;
   }
-  return FrameHeader{.Kind = kind, .Length = FrameLength(kind, bitrateIndex, b2 >> 1 & 1)};
+  FrameHeader frame{.Kind = kind, .Length = FrameLength(kind, bitrateIndex, b2 >> 1 & 1)};
+  if (kind.Layer == Layer3) {
+    const std::int64_t afterHeader = (b1 & 1) ? 4 : 6;  // a cleared protection bit: a CRC
+    const bool mono = (header.U8<3>() >> 6) == 3;
+    const std::int64_t sideInformation = kind.Version == Mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    frame.XingAt = afterHeader + sideInformation;
+    frame.VbriAt = afterHeader + 32;
+  }
+  return frame;
+}
+
+// An encoder writes a VBR header ("Xing", "Info" or "VBRI") into the first frame of a stream
+// only: a frame that holds one begins a stream of its own, even right after a stream of the
+// same kind (two files stored back to back).
+bool HoldsVbrHeader(const OffsetReader& readAt, std::int64_t at, const FrameHeader& frame) {
+  constexpr std::int64_t TagSize = 4;
+  if (frame.XingAt == 0 || frame.Length < frame.VbriAt + TagSize) return false;
+  std::array<std::uint8_t, 48> bytes{};
+  const auto span = std::span(bytes).first(static_cast<std::size_t>(frame.VbriAt + TagSize));
+  if (readAt(at, span)) return false;
+  const auto tagAt = [&bytes](std::int64_t offset, std::string_view tag) {
+    return std::equal(tag.begin(), tag.end(), bytes.begin() + offset);
+  };
+  return tagAt(frame.XingAt, "Xing") || tagAt(frame.XingAt, "Info") || tagAt(frame.VbriAt, "VBRI");
 }
 
 struct FrameWalk {
@@ -102,11 +129,12 @@ struct FrameWalk {
   std::int64_t Frames = 0;
 };
 
-// Frames back to back from `start`, as long as each header is one of the first frame's stream
-// and the frame lies whole inside `room`. A frame cut off by the end of the file is left out:
-// the find ends after the last whole frame, as a cut-off stream still plays up to there. One
-// 4-byte read a frame, and each step goes on by at least the shortest frame (24 bytes), so a
-// hit on bytes that are no stream costs one read, or two when its first header looks right.
+// Frames back to back from `start`, as long as each header is one of the first frame's stream,
+// the frame lies whole inside `room` and, after the first, holds no VBR header. A frame cut off by
+// the end of the file is left out: the find ends after the last whole frame, as a cut-off stream
+// still plays up to there. One 4-byte read a frame (and one more for a Layer III frame after the
+// first, for its VBR header), and each step goes on by at least the shortest frame (24 bytes),
+// so a hit on bytes that are no stream costs one read, or two when its first header looks right.
 FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room) {
   FrameWalk walk{.End = start};
   std::optional<StreamKind> stream;
@@ -115,6 +143,7 @@ FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_
     if (readAt(walk.End, bytes.Span())) break;
     const std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
     if (!frame || (stream && frame->Kind != *stream) || frame->Length > room - walk.End) break;
+    if (stream && HoldsVbrHeader(readAt, walk.End, *frame)) break;  // the next stream begins
     stream = frame->Kind;
     walk.End += frame->Length;
     ++walk.Frames;

@@ -207,6 +207,43 @@ TEST(MeasureUntaggedMp3, AVbrHeaderFrameIsWalkedByItsHeaderAndCounted) {
   }
 }
 
+// Files stored back to back: a stream of the same kind right after the first is found as a
+// stream of its own when it starts with a VBR header frame, as encoders write them; without
+// one the frames cannot tell where one file ends and the next begins.
+TEST(MeasureUntaggedMp3, AVbrHeaderFrameAfterTheFirstBeginsTheNextStream) {
+  const struct {
+    const char* Name;
+    MpegFrame Frame;
+    VbrHeader Kind;
+  } cases[] = {
+      {"Xing", Mpeg1Layer3, VbrHeader::Xing},
+      {"Info", Mpeg1Layer3, VbrHeader::Info},
+      {"Xing in a mono frame", {.ChannelMode = 3}, VbrHeader::Xing},
+      {"Xing of MPEG 2 mono", {.Version = MpegVersion::Mpeg2, .ChannelMode = 3}, VbrHeader::Xing},
+      {"Xing of MPEG 2.5 after a CRC",
+       {.Version = MpegVersion::Mpeg25, .Crc = true},
+       VbrHeader::Xing},
+      {"VBRI", Mpeg1Layer3, VbrHeader::Vbri},
+      {"VBRI after a CRC", {.Crc = true}, VbrHeader::Vbri},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const MpegFrame audio = row.Frame;
+    const std::vector<std::uint8_t> first =
+        Join({VbrHeaderFrame(row.Frame, row.Kind, 4, 5 * 417), Frames(audio, 4)});
+    const std::vector<std::uint8_t> second =
+        Join({VbrHeaderFrame(row.Frame, row.Kind, 5, 6 * 417), Frames(audio, 5)});
+    const std::optional<Mp3Find> find = Untagged(Join({first, second, Trailer}));
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->Size, SizeOf(first));
+    EXPECT_EQ(find->Frames, 5);
+    const std::optional<Mp3Find> plain =
+        Untagged(Join({Frames(audio, 5), Frames(audio, 6), Trailer}));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->Frames, 11) << "without a VBR header the streams run together";
+  }
+}
+
 TEST(MeasureUntaggedMp3, TagsRightAfterTheLastFrameJoinTheFind) {
   const std::vector<std::uint8_t> frames = Frames(Mpeg25Layer3, 8);
   const std::vector<std::uint8_t> ape = ApeTagFixture{}.Build();
