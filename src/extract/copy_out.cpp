@@ -21,10 +21,10 @@ bool ConfirmOverwrite(RunState& run) {
   return answer == 'Y' || answer == 'y';
 }
 
-// Copies block by block; a block is written only once it was read in full, so after a failure
-// the output holds exactly the complete blocks before it. A negative size copies nothing.
-void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
-  std::int64_t copied = 0;
+// Copies block by block from `copied` on; a block is written only once it was read in full,
+// so after a failure the output holds exactly the complete blocks before it.
+void CopyBlocks(RunState& run, File& output, std::int64_t start, std::int64_t size,
+                std::int64_t copied) {
   while (copied < size) {
     const auto block = static_cast<std::size_t>(std::min(CopyBlockSize, size - copied));
     const std::span<std::uint8_t> bytes(run.ScanBuffer.data(), block);
@@ -32,6 +32,23 @@ void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t siz
     if (WriteChecked(run, output, copied, bytes)) return;
     copied += static_cast<std::int64_t>(block);
   }
+}
+
+// Copies the range inside the system as far as that goes, and the rest block by block from
+// the last complete block. A copy inside the system that falls short (a read or a write
+// failed, or the system cannot copy between the two files) is cut back to its complete blocks
+// and taken up by the block copy, which meets the failure itself: the output file and the
+// messages are those of a copy block by block from the start. A negative size copies nothing.
+void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
+  if (size <= 0) return;
+  const std::int64_t copied = run.SourceFile->CopyTo(output, start, 0, size);
+  if (copied >= size) return;
+  const std::int64_t complete = copied / CopyBlockSize * CopyBlockSize;
+  if (complete < copied && !output.Truncate(complete)) {
+    ReportWriteFailure(run);  // the part of a block already written cannot be taken back
+    return;
+  }
+  CopyBlocks(run, output, start, size, complete);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ namespace zephran {
 [[nodiscard]] bool WriteChecked(RunState& run, File& file, std::int64_t position,
                                 std::span<const std::uint8_t> bytes);
 
+// What WriteChecked does on a shortfall, for a write that failed some other way: BEL and
+// "Ошибка записи", and the ScanCursor moved to the FileSizeSnapshot.
+void ReportWriteFailure(RunState& run);
+
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes
 // nothing else: the recogniser drops the hit with its own step.
 [[nodiscard]] bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into);

@@ -170,7 +170,8 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   }
 }
 
-// Forgets the window when the file is closed, on every way out.
+// Forgets the window, and waits for its read ahead, before the file is closed, on every way
+// out.
 struct WindowForFile {
   explicit WindowForFile(ScanWindow& window) : Window(window) {}
   ~WindowForFile() { Window.Drop(); }
@@ -199,8 +200,10 @@ void ScanFile(RunState& run, const std::string& path) {
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
   const SignatureSearch search(run.Table);
-  const WindowForFile window(run.Window);
-  while (ScanPass(run, search) == PassResult::Restart) {
+  {
+    const WindowForFile window(run.Window);
+    while (ScanPass(run, search) == PassResult::Restart) {
+    }
   }
   run.SourceFile.reset();
 }

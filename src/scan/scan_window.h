@@ -1,6 +1,7 @@
 // A large read-ahead of the file under scan, and what the search has learned from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,21 +28,32 @@ inline constexpr std::size_t ScanWindowKeepBehind = 4096;
 // patch of the saved file) come before the next pass reads a fresh window. A change that
 // another program makes to the bytes without changing the size is seen once the window is
 // read anew.
+//
+// The window has two buffers: while the scan searches the one, the file's next stretch is read
+// ahead into the other (File::StartReadAhead), under the same size snapshot. Moving on waits
+// for that read and carries the kept bytes over in front of it. Whatever drops the window or
+// starts it afresh waits for a read ahead in flight and throws its bytes away.
 class ScanWindow {
  public:
-  // The capacity must hold the kept bytes and a whole chunk with its look-ahead twice over.
+  // The capacity of each buffer must hold the kept bytes and a whole chunk with its
+  // look-ahead twice over.
   explicit ScanWindow(std::size_t capacity = ScanWindowSize,
                       std::size_t keepBehind = ScanWindowKeepBehind);
+  // Both wait for a read ahead in flight, whose buffer they would otherwise free under it.
+  ~ScanWindow();
+  ScanWindow& operator=(ScanWindow&& other);
 
   // Makes the window fit for a pass from the ScanCursor under the current FileSizeSnapshot:
   // drops everything when it is no longer current, and starts empty at the cursor when the
   // cursor lies outside it. What the search learned stays while it covers the cursor.
   void BeginPass(const RunState& run);
   // Moves on through the file: keeps the bytes from `keepFrom` less the keep-behind (at most
-  // half the window), then reads the file from End() on, up to the size snapshot, into the
-  // rest. A read that falls short leaves ShortRead() set: the file ended early or failed there.
+  // a chunk read and the keep-behind), and puts the next stretch of the file, from End() on
+  // and up to the size snapshot, behind them. A read that falls short leaves ShortRead() set:
+  // the file ended early or failed there. Unless it did, or the file ends, the stretch after
+  // that is read ahead meanwhile.
   void MoveOn(std::int64_t keepFrom);
-  // Forgets the bytes and the file they came from.
+  // Forgets the bytes, a read ahead and the file they came from.
   void Drop();
 
   // Copies bytes that lie inside a current window into `into`; false when it cannot serve
@@ -51,7 +63,7 @@ class ScanWindow {
   std::int64_t Begin() const { return Begin_; }
   std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
   bool ShortRead() const { return ShortRead_; }
-  std::span<const std::uint8_t> Bytes() const { return {Buffer_.get(), Length_}; }
+  std::span<const std::uint8_t> Bytes() const { return {Window(), Length_}; }
 
   // What the search has learned: no position in [SearchedFrom, SearchedTo) holds a hit, and
   // Found, when set, is the hit at SearchedTo. Kept across passes while the window is current.
@@ -63,18 +75,33 @@ class ScanWindow {
   Progress Learned;
 
  private:
+  // A read of the stretch from End() on, made into the spare buffer from its byte `At` on.
+  struct ReadAhead {
+    std::size_t At;
+    std::size_t Wanted;
+  };
+
   bool IsCurrent(const RunState& run) const;
   void StartAt(std::int64_t position);
+  void StartReadAhead(std::size_t at);
+  void DiscardReadAhead();
+  const std::uint8_t* Window() const { return Buffers_[Current_].get() + Offset_; }
 
   std::size_t Capacity_;
   std::size_t KeepBehind_;
-  std::unique_ptr<std::uint8_t[]> Buffer_;  // allocated on first use, once
+  // Room before a read ahead for the bytes kept when the window moves on to it.
+  std::size_t Reserve_;
+  // The window's buffer and the spare one; allocated on first use, once.
+  std::array<std::unique_ptr<std::uint8_t[]>, 2> Buffers_;
+  std::size_t Current_ = 0;
+  std::size_t Offset_ = 0;  // where Begin() lies in the current buffer
   // What the bytes stand for: the file and the size snapshot they were read under.
   File* Source_ = nullptr;
   std::int64_t SizeWhenRead_ = 0;
   std::int64_t Begin_ = 0;
   std::size_t Length_ = 0;
   bool ShortRead_ = false;
+  std::optional<ReadAhead> Ahead_;  // in flight, or done and not yet taken
 };
 
 }  // namespace zephran

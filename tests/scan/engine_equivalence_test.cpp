@@ -271,6 +271,53 @@ TEST(EngineEquivalence, ReadFaultsAndFilesThatChangeDuringARead) {
   }
 }
 
+// Files larger than the default window, so that the stretches after the first are read ahead
+// while the one before is searched, with either window: a read ahead that fails or meets a
+// file cut, grown or rewritten meanwhile is reported, or not, exactly as the chunked scan does.
+TEST(EngineEquivalence, ReadsAheadThatFailOrMeetAChangedFile) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  constexpr std::size_t Size = 3 * MiB + 12345;
+  constexpr std::size_t WaveAt = 3 * MiB / 2 + 3;
+  constexpr std::size_t MidiAt = 5 * MiB / 2 + 7;
+  const std::vector<std::uint8_t> bytes = Planted(Size, {{WaveAt, "RIFF"}, {MidiAt, "MThd"}});
+  const std::vector<Hit> both = {{14, WaveAt}, {15, MidiAt}};
+  using Resize = ScenarioFile::ResizeAtRead;
+  struct Row {
+    const char* Name;
+    std::optional<std::int64_t> FailReadsFrom;
+    std::optional<Resize> ResizeBeforeRead;
+    std::vector<Hit> Hits;
+  };
+  const Row rows[] = {
+      {"no fault", {}, {}, both},
+      {"fault where the first read ahead begins", MiB, {}, {}},
+      {"fault inside a read ahead, after a hit", 2 * MiB + 100, {}, {{14, WaveAt}}},
+      {"fault just behind a hit's look-ahead", WaveAt + ScanBufferSize, {}, {{14, WaveAt}}},
+      {"file cut inside the first read ahead", {}, Resize{3, MiB + MiB / 5}, {}},
+      {"file cut between the hits", {}, Resize{3, 2 * MiB + 5}, {{14, WaveAt}}},
+      {"file cut inside the second signature", {}, Resize{3, MidiAt + 2}, {{14, WaveAt}}},
+      {"file grown", {}, Resize{3, 4 * MiB}, both},
+  };
+  for (const Row& row : rows) {
+    Scenario scenario = OneFile(row.Name, bytes);
+    scenario.Files[0].FailReadsFrom = row.FailReadsFrom;
+    scenario.Files[0].ResizeBeforeRead = row.ResizeBeforeRead;
+    ExpectBothAgree({scenario, row.Hits});
+  }
+}
+
+// Saving drops the window and a read ahead with it: bytes another program wrote meanwhile,
+// where the next stretch was being read, are seen.
+TEST(EngineEquivalence, ASaveDiscardsTheReadAhead) {
+  constexpr std::int64_t Ahead = (std::int64_t{1} << 20) + 300000;
+  constexpr std::int64_t Later = 3 << 19;
+  Scenario scenario = OneFile("a signature written ahead of the window, then a save",
+                              Planted(3 << 20, {{100, "RIFF"}, {Later, "RIFF"}}));
+  scenario.Slots[14] = FirstTimeOnly(RewriteThenOffer(Ahead, "MThd"));
+  scenario.Answers = {"y"};
+  ExpectBothAgree({scenario, {{14, 100}, {15, 100 + Ahead}, {14, Later}}});
+}
+
 TEST(EngineEquivalence, RecognisersThatReadAnywhereAndMoveTheCursorAnyWay) {
   const std::vector<std::uint8_t> bytes = [] {
     std::vector<std::uint8_t> planted =

@@ -50,12 +50,18 @@ struct MemoryFileData {
   std::optional<std::int64_t> FailWritesFrom;  // writes touching this offset or later fall short
   // Called before each read; may change the file (shrink or grow it between passes).
   std::function<void(MemoryFileData&)> BeforeRead;
+  // When a read ahead is made: at once when it is started (false), or only when it is
+  // finished (true), the latest a reader on the side could make it.
+  bool ReadAheadWhenFinished = false;
   bool Readable = true;
+  bool CannotBeCut = false;  // Truncate fails
   bool IsDirectory = false;  // a name that exists but is not a regular file
   int ReadCount = 0;
-  // Every read and write asked for, in order (also those that fell short).
+  // Every read and write asked for, in order (also those that fell short), and every copy
+  // inside the file system from this file (neither a read nor a write of it).
   std::vector<Transfer> Reads;
   std::vector<Transfer> Writes;
+  std::vector<Transfer> Copies;
 };
 
 class MemoryFileSystem final : public FileSystem {
@@ -75,8 +81,12 @@ class MemoryFileSystem final : public FileSystem {
   // Files in the order they were added (the "directory order").
   std::vector<std::pair<std::string, std::shared_ptr<MemoryFileData>>> Entries;
   bool FailCreate = false;
-  // Planted as FailWritesFrom on every file CreateOutput makes or truncates.
+  // Planted as FailWritesFrom (and CannotBeCut) on every file CreateOutput makes or truncates.
   std::optional<std::int64_t> CreatedFilesFailWritesFrom;
+  bool CreatedFilesCannotBeCut = false;
+  // Whether files opened from now on copy between each other inside the file system
+  // (File::CopyTo), as far as their planted faults let them.
+  bool CopiesInside = false;
 
  private:
   std::shared_ptr<MemoryFileData> Find(const std::string& path) const;
