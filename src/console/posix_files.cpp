@@ -20,11 +20,11 @@ namespace zephran {
 
 namespace {
 
-// How long a wait for a read ahead goes between two looks at Ctrl-C.
+// How long a wait for a read ahead goes between two looks for a signal that ends the run.
 constexpr auto BreakLookInterval = std::chrono::milliseconds(5);
 // How long a thread keeps looking for the other's news before it sleeps.
 constexpr auto SpinLimit = std::chrono::microseconds(200);
-// Bytes copied by one copy_file_range, so that Ctrl-C is honoured within a few milliseconds.
+// Bytes copied by one copy_file_range, so that a signal is honoured within a few milliseconds.
 constexpr std::int64_t CopyPieceSize = std::int64_t{8} << 20;
 
 // Reads up to into.size() bytes at a position, again after an interruption; the bytes moved,
@@ -55,19 +55,19 @@ void SpinBriefly(Done done) {
 }
 
 // A thread that makes the reads ahead of one file, one at a time, so that the caller searches
-// one stretch of the file while the next is read. It runs with Ctrl-C blocked, so that the
-// signal always reaches the main thread, which ends the run; the thread's read is then left
-// unfinished. The state lives under the mutex; the two flags only tell a spinning waiter
-// when to look at it.
+// one stretch of the file while the next is read. It runs with the signals that end the run
+// blocked, so that they always reach the main thread, which ends the run at once; the
+// thread's read is then left unfinished. The state lives under the mutex; the two flags only tell a
+// spinning waiter when to look at it.
 class ReadAheadThread {
  public:
   explicit ReadAheadThread(int fd) : Fd_(fd) {
-    sigset_t breakSignal;
+    sigset_t ending;
     sigset_t previous;
-    sigemptyset(&breakSignal);
-    sigaddset(&breakSignal, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &breakSignal, &previous);
-    Thread_ = std::thread([this] { Serve(); });  // inherits the blocked signal
+    sigemptyset(&ending);
+    AddEndingSignals(ending);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    Thread_ = std::thread([this] { Serve(); });  // inherits the blocked signals
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~ReadAheadThread() {
@@ -92,13 +92,13 @@ class ReadAheadThread {
     Changed_.notify_all();
   }
 
-  // Waits for the read started last, honouring Ctrl-C meanwhile.
+  // Waits for the read started last, honouring the signals that end the run meanwhile.
   std::size_t Finish(PosixConsole& console) {
     SpinBriefly([this] { return !Pending_.load(std::memory_order_relaxed); });
     std::unique_lock lock(Mutex_);
     while (!Moved_) {
       Changed_.wait_for(lock, BreakLookInterval);
-      console.HonourBreak();
+      console.HonourSignals();
     }
     return *Moved_;
   }
@@ -159,7 +159,7 @@ class PosixFile final : public File {
     while (moved < into.size()) {
       const ssize_t got = pread(Fd_, into.data() + moved, into.size() - moved,
                                 static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       moved += static_cast<std::size_t>(got);
@@ -173,7 +173,7 @@ class PosixFile final : public File {
     while (moved < bytes.size()) {
       const ssize_t put = pwrite(Fd_, bytes.data() + moved, bytes.size() - moved,
                                  static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) break;
       moved += static_cast<std::size_t>(put);
@@ -210,7 +210,7 @@ class PosixFile final : public File {
       auto to = static_cast<off_t>(outputPosition + copied);
       const auto piece = static_cast<std::size_t>(std::min(count - copied, CopyPieceSize));
       const ssize_t done = copy_file_range(Fd_, &from, target->Fd_, &to, piece, 0);
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) break;
       copied += done;

@@ -32,6 +32,13 @@ struct HeaderBytes {
     return static_cast<std::uint16_t>(Bytes[At] << 8 | Bytes[At + 1]);
   }
   template <std::size_t At>
+  std::uint32_t Be24() const {
+    static_assert(At + 3 <= N, "field lies outside the header");
+    return static_cast<std::uint32_t>(Bytes[At]) << 16 |
+           static_cast<std::uint32_t>(Bytes[At + 1]) << 8 |
+           static_cast<std::uint32_t>(Bytes[At + 2]);
+  }
+  template <std::size_t At>
   std::uint32_t Le32() const {
     static_assert(At + 4 <= N, "field lies outside the header");
     return static_cast<std::uint32_t>(Bytes[At]) | static_cast<std::uint32_t>(Bytes[At + 1]) << 8 |

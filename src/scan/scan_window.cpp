@@ -1,35 +1,48 @@
 #include "scan/scan_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "run/run_state.h"
 
 namespace zephran {
 
+static_assert(ScanWindowFirstReach == ScanBufferSize);
+
+ScanWindow::PendingRead::PendingRead(PendingRead&& other) noexcept
+    : File_(std::exchange(other.File_, nullptr)), Read_(other.Read_) {}
+
+ScanWindow::PendingRead& ScanWindow::PendingRead::operator=(PendingRead&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    File_ = std::exchange(other.File_, nullptr);
+    Read_ = other.Read_;
+  }
+  return *this;
+}
+
+void ScanWindow::PendingRead::Start(File& file, ReadAhead read, std::int64_t position,
+                                    std::span<std::uint8_t> into) {
+  Discard();
+  File_ = &file;
+  Read_ = read;
+  file.StartReadAhead(position, into);
+}
+
+std::size_t ScanWindow::PendingRead::Finish() {
+  File* file = std::exchange(File_, nullptr);
+  return file != nullptr ? file->FinishReadAhead() : 0;
+}
+
+void ScanWindow::PendingRead::Discard() { (void)Finish(); }
+
 ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
     : Capacity_(std::max(capacity, 2 * (keepBehind + ScanBufferSize))),
       KeepBehind_(keepBehind),
-      Reserve_(keepBehind + ScanBufferSize) {}
+      Reserve_(keepBehind + ScanBufferSize),
+      Reach_(Capacity_) {}
 
-ScanWindow::~ScanWindow() { DiscardReadAhead(); }
-
-ScanWindow& ScanWindow::operator=(ScanWindow&& other) {
-  DiscardReadAhead();
-  other.DiscardReadAhead();
-  Capacity_ = other.Capacity_;
-  KeepBehind_ = other.KeepBehind_;
-  Reserve_ = other.Reserve_;
-  Buffers_ = std::move(other.Buffers_);
-  Current_ = other.Current_;
-  Offset_ = other.Offset_;
-  Source_ = other.Source_;
-  SizeWhenRead_ = other.SizeWhenRead_;
-  Begin_ = other.Begin_;
-  Length_ = other.Length_;
-  ShortRead_ = other.ShortRead_;
-  Learned = other.Learned;
-  return *this;
-}
+ScanWindow::~ScanWindow() { Ahead_.Discard(); }
 
 bool ScanWindow::IsCurrent(const RunState& run) const {
   return Source_ != nullptr && run.SourceFile.get() == Source_ &&
@@ -37,7 +50,7 @@ bool ScanWindow::IsCurrent(const RunState& run) const {
 }
 
 void ScanWindow::StartAt(std::int64_t position) {
-  DiscardReadAhead();
+  Ahead_.Discard();
   Begin_ = position;
   Offset_ = 0;
   Length_ = 0;
@@ -51,6 +64,7 @@ void ScanWindow::BeginPass(const RunState& run) {
     StartAt(cursor);
     Source_ = run.SourceFile.get();
     SizeWhenRead_ = run.FileSizeSnapshot;
+    ForgetWalks();
     return;
   }
   if (cursor < Begin_ || cursor > End()) {
@@ -62,61 +76,109 @@ void ScanWindow::BeginPass(const RunState& run) {
   }
 }
 
-void ScanWindow::StartReadAhead(std::size_t at) {
-  const std::size_t wanted = static_cast<std::size_t>(
-      std::min(static_cast<std::int64_t>(Capacity_ - at), SizeWhenRead_ - End()));
-  Ahead_ = ReadAhead{at, wanted};
-  Source_->StartReadAhead(End(), {Buffers_[1 - Current_].get() + at, wanted});
-}
-
-void ScanWindow::DiscardReadAhead() {
-  if (!Ahead_) return;
-  (void)Source_->FinishReadAhead();
-  Ahead_.reset();
+// Starts reading the stretch from End() on into the spare buffer from its byte `at` on, as far
+// as the reach and the size snapshot go.
+void ScanWindow::StartReading(std::size_t at) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(std::min(Capacity_ - at, Reach_)), SizeWhenRead_ - End()));
+  Reach_ = std::min(Capacity_, 2 * Reach_);
+  Ahead_.Start(*Source_, {at, wanted}, End(), {Buffers_[1 - Current_].get() + at, wanted});
 }
 
 void ScanWindow::MoveOn(std::int64_t keepFrom) {
   for (auto& buffer : Buffers_) {
     if (!buffer) buffer.reset(new std::uint8_t[Capacity_]);  // left uninitialised: reads fill it
   }
-  // An empty window reads the whole buffer at once; one with bytes to keep has read ahead.
-  if (!Ahead_) StartReadAhead(Length_ == 0 ? 0 : Reserve_);
-  const ReadAhead ahead = *Ahead_;
-  const std::size_t got = Source_->FinishReadAhead();
-  Ahead_.reset();
+  // An empty window takes the whole buffer; one with bytes to keep leaves room for them.
+  if (!Ahead_) StartReading(Length_ == 0 ? 0 : Reserve_);
+  const ReadAhead read = Ahead_.Read();
+  const std::size_t got = Ahead_.Finish();
   const std::int64_t keep =
       std::clamp(keepFrom - static_cast<std::int64_t>(KeepBehind_),
-                 std::max(Begin_, End() - static_cast<std::int64_t>(ahead.At)), End());
+                 std::max(Begin_, End() - static_cast<std::int64_t>(read.At)), End());
   const auto kept = static_cast<std::size_t>(End() - keep);
   const std::uint8_t* keptBytes = Window() + (Length_ - kept);
   Current_ = 1 - Current_;
-  Offset_ = ahead.At - kept;
+  Offset_ = read.At - kept;
   std::copy_n(keptBytes, kept, Buffers_[Current_].get() + Offset_);
   Begin_ = keep;
   Length_ = kept + got;
-  ShortRead_ = got < ahead.Wanted;
-  if (!ShortRead_ && End() < SizeWhenRead_) StartReadAhead(Reserve_);
+  ShortRead_ = got < read.Wanted;
+  // Reads ahead only while the reads take the whole window: after a question the file is read
+  // afresh in growing steps, and a find close behind would throw a read ahead away.
+  if (!ShortRead_ && End() < SizeWhenRead_ && Reach_ == Capacity_) StartReading(Reserve_);
 }
 
 void ScanWindow::Drop() {
-  DiscardReadAhead();
+  Ahead_.Discard();
   Source_ = nullptr;
   Begin_ = 0;
   Offset_ = 0;
   Length_ = 0;
   ShortRead_ = false;
   Learned = Progress{};
+  Reach_ = Capacity_;
+  ForgetWalks();
 }
 
-bool ScanWindow::Serve(const RunState& run, std::int64_t position,
-                       std::span<std::uint8_t> into) const {
-  if (!IsCurrent(run) || position < Begin_ ||
-      position > End() - static_cast<std::int64_t>(into.size())) {
+void ScanWindow::DropForAFreshView() {
+  Drop();
+  Reach_ = std::min(Capacity_, ScanWindowFirstReach);
+}
+
+void ScanWindow::ForgetWalks() {
+  for (Page& page : Pages_) page.Begin = -1;  // the buffers stay for the next pages
+  for (ChainMemo& chains : Chains_) chains.Clear();
+}
+
+const std::vector<std::uint8_t>* ScanWindow::PageAt(std::int64_t position) {
+  constexpr auto Size = static_cast<std::int64_t>(WalkPageSize);
+  const std::int64_t begin = position / Size * Size;
+  if (Pages_[LastPage_].Begin == begin) return &Pages_[LastPage_].Bytes;
+  for (std::size_t index = 0; index < Pages_.size(); ++index) {
+    if (Pages_[index].Begin != begin) continue;
+    LastPage_ = index;
+    return &Pages_[index].Bytes;
+  }
+  LastPage_ = NextPage_;
+  Page& page = Pages_[NextPage_];
+  NextPage_ = (NextPage_ + 1) % Pages_.size();
+  page.Begin = -1;
+  page.Bytes.resize(static_cast<std::size_t>(std::min(Size, SizeWhenRead_ - begin)));
+  if (Source_->ReadAt(begin, page.Bytes) < page.Bytes.size()) return nullptr;
+  page.Begin = begin;
+  return &page.Bytes;
+}
+
+bool ScanWindow::Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
+  if (!IsCurrent(run)) return false;
+  const auto size = static_cast<std::int64_t>(into.size());
+  if (position >= Begin_ && position <= End() - size) {
+    std::copy_n(Window() + (position - Begin_), into.size(), into.begin());
+    return true;
+  }
+  // A field beyond the window: from the pages, as far as the size snapshot reaches. A page
+  // that reads short is not kept, and the field is then read on its own.
+  if (position < 0 || size > static_cast<std::int64_t>(WalkPageSize) ||
+      position > SizeWhenRead_ - size) {
     return false;
   }
-  const auto offset = static_cast<std::size_t>(position - Begin_);
-  std::copy_n(Window() + offset, into.size(), into.begin());
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const std::int64_t at = position + static_cast<std::int64_t>(done);
+    const std::vector<std::uint8_t>* page = PageAt(at);
+    if (page == nullptr) return false;
+    const auto from = static_cast<std::size_t>(at % static_cast<std::int64_t>(WalkPageSize));
+    const std::size_t count = std::min(into.size() - done, page->size() - from);
+    std::copy_n(page->begin() + static_cast<std::ptrdiff_t>(from), count, into.begin() + done);
+    done += count;
+  }
   return true;
+}
+
+ChainMemo::View ScanWindow::ChainsFrom(const RunState& run, Chain chain, std::int64_t start) {
+  if (!IsCurrent(run)) return NoChainMemo();
+  return Chains_[static_cast<std::size_t>(chain)].From(start);
 }
 
 }  // namespace zephran

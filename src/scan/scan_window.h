@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "console/files.h"
+#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -19,29 +21,41 @@ inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
 // Bytes kept before the search position when the window moves on, so that the header reads of
 // a recogniser whose signature lies inside its file (a MOD tag 1,080 bytes in) hit the window.
 inline constexpr std::size_t ScanWindowKeepBehind = 4096;
+// The first read of a window that follows a question: the file is read afresh after every
+// question, and a file of many finds would otherwise read a whole window for each. One chunk
+// with its look-ahead, the least that decides a hit in the pass's first chunk, as the chunked
+// scan reads after every hit; each further read doubles, up to the whole window.
+inline constexpr std::size_t ScanWindowFirstReach = (std::size_t{32} << 10) + 32;
+// Pages of the file read for the walks of recognisers that reach beyond the window (a chain of
+// chunks, sample headers further on): one read serves every field on the page.
+inline constexpr std::size_t WalkPageSize = std::size_t{64} << 10;
+inline constexpr std::size_t WalkPageCount = 16;
 
 // Holds the bytes [Begin(), End()) of the SourceFile, read at the moments the chunked scan
 // would have read them or earlier, and stands for the file while it is current: the same file,
-// the same size snapshot, and nothing written since. A save may write into the very file under
-// scan (by its name, a hard link, or a link it was reached through), so CopyOut drops the
-// window before it creates a file; the writes that follow in that recogniser call (the copy, a
-// patch of the saved file) come before the next pass reads a fresh window. A change that
-// another program makes to the bytes without changing the size is seen once the window is
-// read anew.
+// the same size snapshot, and nothing written since. Beside them it keeps pages of the file
+// that recognisers' walks have read, and what those walks came to. A save may write into the
+// very file under scan (by its name, a hard link, or a link it was reached through), so CopyOut
+// drops the window before it creates a file; the writes that follow in that recogniser call
+// (the copy, a patch of the saved file) come before the next pass reads a fresh window.
+// Another program may rewrite the file while a question waits for its answer, so every
+// question drops the window too: what follows is read from the file as it then is.
 //
-// The window has two buffers: while the scan searches the one, the file's next stretch is read
-// ahead into the other (File::StartReadAhead), under the same size snapshot. Moving on waits
-// for that read and carries the kept bytes over in front of it. Whatever drops the window or
-// starts it afresh waits for a read ahead in flight and throws its bytes away.
+// The window has two buffers: once its reads take the whole window, the file's next stretch is
+// read ahead into the one (File::StartReadAhead) while the scan searches the other, under the
+// same size snapshot. Moving on waits for that read and carries the kept bytes over in front
+// of it. Whatever drops the window or starts it afresh waits for a read ahead in flight and
+// throws its bytes away.
 class ScanWindow {
  public:
   // The capacity of each buffer must hold the kept bytes and a whole chunk with its
   // look-ahead twice over.
   explicit ScanWindow(std::size_t capacity = ScanWindowSize,
                       std::size_t keepBehind = ScanWindowKeepBehind);
-  // Both wait for a read ahead in flight, whose buffer they would otherwise free under it.
+  // Waits for a read ahead in flight, whose buffer it would otherwise free under it.
   ~ScanWindow();
-  ScanWindow& operator=(ScanWindow&& other);
+  ScanWindow(ScanWindow&&) = default;
+  ScanWindow& operator=(ScanWindow&&) = default;
 
   // Makes the window fit for a pass from the ScanCursor under the current FileSizeSnapshot:
   // drops everything when it is no longer current, and starts empty at the cursor when the
@@ -53,12 +67,21 @@ class ScanWindow {
   // the file ended early or failed there. Unless it did, or the file ends, the stretch after
   // that is read ahead meanwhile.
   void MoveOn(std::int64_t keepFrom);
-  // Forgets the bytes, a read ahead and the file they came from.
+  // Forgets the bytes, a read ahead, the file they came from and all that was learned from
+  // them; the next window is read whole.
   void Drop();
+  // Drops the window after a question or a save, when the file may have changed: the next
+  // window starts with a short read and grows.
+  void DropForAFreshView();
 
-  // Copies bytes that lie inside a current window into `into`; false when it cannot serve
-  // them, and a fresh read must.
-  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) const;
+  // Copies bytes that lie inside a current window, or on pages of it read for the purpose,
+  // into `into`; false when it cannot serve them, and a fresh read must.
+  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into);
+
+  // What the walks of one kind of chain came to, while the window is current; a view that
+  // remembers nothing otherwise.
+  enum class Chain { Midi, Voc };
+  ChainMemo::View ChainsFrom(const RunState& run, Chain chain, std::int64_t start);
 
   std::int64_t Begin() const { return Begin_; }
   std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
@@ -83,12 +106,43 @@ class ScanWindow {
 
   bool IsCurrent(const RunState& run) const;
   void StartAt(std::int64_t position);
-  void StartReadAhead(std::size_t at);
-  void DiscardReadAhead();
+  void StartReading(std::size_t at);
   const std::uint8_t* Window() const { return Buffers_[Current_].get() + Offset_; }
+  void ForgetWalks();
+  // The page that holds `position`, read when it is not at hand; nullptr when it reads short.
+  const std::vector<std::uint8_t>* PageAt(std::int64_t position);
+
+  struct Page {
+    std::int64_t Begin = -1;  // -1: empty
+    std::vector<std::uint8_t> Bytes;
+  };
+
+  // A read ahead in flight, or done and not yet taken. Whatever replaces or forgets it waits
+  // for it first; moving it hands it over.
+  class PendingRead {
+   public:
+    PendingRead() = default;
+    PendingRead(PendingRead&& other) noexcept;
+    PendingRead& operator=(PendingRead&& other) noexcept;
+    ~PendingRead() { Discard(); }
+
+    void Start(File& file, ReadAhead read, std::int64_t position, std::span<std::uint8_t> into);
+    explicit operator bool() const { return File_ != nullptr; }
+    const ReadAhead& Read() const { return Read_; }
+    // Waits for the read and returns the bytes it moved; nothing is pending afterwards.
+    std::size_t Finish();
+    void Discard();
+
+   private:
+    File* File_ = nullptr;
+    ReadAhead Read_{};
+  };
 
   std::size_t Capacity_;
   std::size_t KeepBehind_;
+  // Declared before the buffers, so that moving a window over this one waits for this one's
+  // read before its buffers go.
+  PendingRead Ahead_;
   // Room before a read ahead for the bytes kept when the window moves on to it.
   std::size_t Reserve_;
   // The window's buffer and the spare one; allocated on first use, once.
@@ -101,7 +155,11 @@ class ScanWindow {
   std::int64_t Begin_ = 0;
   std::size_t Length_ = 0;
   bool ShortRead_ = false;
-  std::optional<ReadAhead> Ahead_;  // in flight, or done and not yet taken
+  std::size_t Reach_;  // the most the next read takes
+  std::array<Page, WalkPageCount> Pages_;
+  std::size_t NextPage_ = 0;  // the page to reuse next
+  std::size_t LastPage_ = 0;  // the page served last, looked at first
+  std::array<ChainMemo, 2> Chains_;
 };
 
 }  // namespace zephran
