@@ -45,8 +45,15 @@ void RandomBytes(Random& random, std::vector<std::uint8_t>& block, std::size_t c
   }
 }
 
-// One block of about a MiB for the kind; `offset` is where it begins in the file.
-void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
+// The second bytes of the two-byte MPEG audio frame signatures that follow FFh.
+bool IsMpegSecondByte(std::uint8_t byte) {
+  return byte == 0xFB || byte == 0xFA || byte == 0xF3 || byte == 0xF2 || byte == 0xE3 ||
+         byte == 0xE2;
+}
+
+// One block of about a MiB for the kind; `offset` is where it begins in the file of
+// `fileSize` bytes.
+void AppendBlock(InputKind kind, Random& random, std::uint64_t offset, std::uint64_t fileSize,
                  std::vector<std::uint8_t>& block) {
   switch (kind) {
     case InputKind::NoFinds:
@@ -83,6 +90,25 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
       }
       return;
     }
+    case InputKind::FfRich: {
+      bool afterFf = false;
+      while (block.size() < MiB) {
+        std::uint8_t byte =
+            random.Next() % 4 == 0 ? 0xFF : static_cast<std::uint8_t>(random.Next());
+        while (afterFf && IsMpegSecondByte(byte)) byte = static_cast<std::uint8_t>(random.Next());
+        block.push_back(byte);
+        afterFf = byte == 0xFF;
+      }
+      return;
+    }
+    case InputKind::Wave:
+      if (offset == 0) {
+        Put(block, "RIFF");
+        PutLe32(block, static_cast<std::uint32_t>(fileSize - 8));
+        Put(block, "WAVEfmt ");
+      }
+      RandomBytes(random, block, MiB - block.size());
+      return;
     case InputKind::Fragments: {
       static constexpr std::array<std::string_view, 3> Tags = {"MTM", "RIFF", "MThd"};
       for (std::size_t i = 0; block.size() < MiB; ++i) {
@@ -109,6 +135,10 @@ const char* InputName(InputKind kind) {
       return "dense";
     case InputKind::Fragments:
       return "fragments";
+    case InputKind::FfRich:
+      return "ff-rich";
+    case InputKind::Wave:
+      return "wave";
   }
   return "?";
 }
@@ -163,7 +193,7 @@ void WriteInput(InputKind kind, std::uint64_t size, const std::string& path) {
   std::vector<std::uint8_t> block;
   for (std::uint64_t offset = 0; offset < size;) {
     block.clear();
-    AppendBlock(kind, random, offset, block);
+    AppendBlock(kind, random, offset, size, block);
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));

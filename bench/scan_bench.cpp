@@ -202,13 +202,35 @@ void SearchPerSlot(benchmark::State& state, InputKind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kernel) {
+// The slots of "/ALL": the 17 of the table and the 12 of the further kinds (IT, IFF FORM, AU,
+// Ogg, FLAC, ID3 and the six MPEG audio frame syncs), all with a recogniser that is never
+// called, so that the search over 29 signatures can be measured before the table holds them.
+std::vector<SignatureSlot> AllTwentyNineSlots() {
+  const SignatureTable table = AllSlots();
+  std::vector<SignatureSlot> slots(table.begin(), table.end());
+  const std::string further[] = {"IMPM",     "FORM",     ".snd",     "OggS",
+                                 "fLaC",     "ID3",      "\xFF\xFB", "\xFF\xFA",
+                                 "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"};
+  for (const std::string& text : further) {
+    slots.push_back({text, [](RunState&) {}});
+  }
+  return slots;
+}
+
+enum class Slots { Seventeen, TwentyNine };
+
+void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kernel, Slots slots) {
   if (!KernelRuns(kernel)) {
     state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
   const std::vector<std::uint8_t> bytes = BufferOf(kind);
-  const SignatureSearch search(AllSlots(), kernel);
+  const SignatureTable seventeen = AllSlots();
+  const std::vector<SignatureSlot> twentyNine = AllTwentyNineSlots();
+  const SignatureSearch search(slots == Slots::Seventeen
+                                   ? std::span<const SignatureSlot>(seventeen)
+                                   : std::span<const SignatureSlot>(twentyNine),
+                               kernel);
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t from = 0; from < bytes.size();) {
@@ -222,14 +244,40 @@ void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kerne
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Building the search, once for every file scanned: the buckets of the fingerprint are chosen
+// then.
+void BuildSearch(benchmark::State& state, Slots slots) {
+  const SignatureTable seventeen = AllSlots();
+  const std::vector<SignatureSlot> twentyNine = AllTwentyNineSlots();
+  const std::span<const SignatureSlot> table = slots == Slots::Seventeen
+                                                   ? std::span<const SignatureSlot>(seventeen)
+                                                   : std::span<const SignatureSlot>(twentyNine);
+  for (auto _ : state) {
+    const SignatureSearch search(table);
+    benchmark::DoNotOptimize(search.LongestSignature());
+  }
+}
+
 void RegisterSearches() {
+  benchmark::RegisterBenchmark("Search/build/17-slots", BuildSearch, Slots::Seventeen);
+  benchmark::RegisterBenchmark("Search/build/29-slots", BuildSearch, Slots::TwentyNine);
   for (InputKind kind : {InputKind::NoFinds, InputKind::NearMisses, InputKind::Dense}) {
     const std::string name = InputName(kind);
     benchmark::RegisterBenchmark(("Search/memchr-per-slot/" + name).c_str(), SearchPerSlot, kind);
     benchmark::RegisterBenchmark(("Search/scalar/" + name).c_str(), SearchAllAtOnce, kind,
-                                 SearchKernel::Scalar);
+                                 SearchKernel::Scalar, Slots::Seventeen);
     benchmark::RegisterBenchmark(("Search/avx2/" + name).c_str(), SearchAllAtOnce, kind,
-                                 SearchKernel::Avx2);
+                                 SearchKernel::Avx2, Slots::Seventeen);
+  }
+  for (InputKind kind : {InputKind::NoFinds, InputKind::NearMisses, InputKind::FfRich}) {
+    const std::string name = InputName(kind);
+    for (Slots slots : {Slots::Seventeen, Slots::TwentyNine}) {
+      const std::string count = slots == Slots::Seventeen ? "/17-slots" : "/29-slots";
+      benchmark::RegisterBenchmark(("Search/scalar/" + name + count).c_str(), SearchAllAtOnce, kind,
+                                   SearchKernel::Scalar, slots);
+      benchmark::RegisterBenchmark(("Search/avx2/" + name + count).c_str(), SearchAllAtOnce, kind,
+                                   SearchKernel::Avx2, slots);
+    }
   }
 }
 

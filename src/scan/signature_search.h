@@ -31,7 +31,11 @@ bool KernelRuns(SearchKernel kernel);
 // table holds them.
 class SignatureSearch {
  public:
-  explicit SignatureSearch(const SignatureTable& table, SearchKernel kernel = FastestKernel());
+  // Searches the first MaxSearchedSignatures enabled slots (a table holds fewer).
+  explicit SignatureSearch(std::span<const SignatureSlot> slots,
+                           SearchKernel kernel = FastestKernel());
+
+  static constexpr std::size_t MaxSearchedSignatures = 64;
 
   // The lowest position p in [from, limit) at which an enabled slot's signature lies wholly
   // within `bytes`, with the lowest slot of those matching there.
@@ -46,6 +50,10 @@ class SignatureSearch {
 
   static constexpr std::size_t FingerprintBytes = 3;
 
+  struct Signature;
+  // The fingerprint bucket (0 to 7) of each signature.
+  static std::array<std::uint8_t, MaxSearchedSignatures> AssignBuckets(
+      std::span<const Signature> signatures);
   // Compares the signatures that begin with the byte at `position`, in slot order.
   std::optional<SignatureHit> Verify(std::span<const std::uint8_t> bytes,
                                      std::size_t position) const;
@@ -70,7 +78,7 @@ class SignatureSearch {
   SearchKernel Kernel_;
   std::size_t Longest_ = 0;
   // The enabled signatures grouped by first byte, each group in slot order.
-  std::array<Signature, SignatureSlotCount> Signatures_{};
+  std::array<Signature, MaxSearchedSignatures> Signatures_{};
   std::array<std::uint8_t, 256> GroupBegin_{};
   std::array<std::uint8_t, 256> GroupCount_{};
   // One bit per pair of bytes that begins a signature (a one-byte signature's first byte with
@@ -82,5 +90,7 @@ class SignatureSearch {
   std::array<std::array<std::uint8_t, 16>, FingerprintBytes> Low_{};
   std::array<std::array<std::uint8_t, 16>, FingerprintBytes> High_{};
 };
+
+static_assert(SignatureSlotCount <= SignatureSearch::MaxSearchedSignatures);
 
 }  // namespace zephran

@@ -12,8 +12,9 @@ namespace zephran {
 namespace {
 
 // Every position in [from, limit), every slot in order: the first whose text lies there.
-std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const std::uint8_t> bytes,
-                                  std::size_t from, std::size_t limit) {
+std::optional<SignatureHit> Naive(std::span<const SignatureSlot> table,
+                                  std::span<const std::uint8_t> bytes, std::size_t from,
+                                  std::size_t limit) {
   for (std::size_t p = from; p < std::min(limit, bytes.size()); ++p) {
     for (std::size_t slot = 0; slot < table.size(); ++slot) {
       const std::string& text = table[slot].Signature;
@@ -29,8 +30,9 @@ std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const s
 
 void Placeholder(RunState&) {}
 
-SignatureTable TableOf(std::vector<std::string> texts) {
-  SignatureTable table{};
+// Slots of the texts (as many as given, beyond the 17 of the table too), the rest of 17 empty.
+std::vector<SignatureSlot> TableOf(std::vector<std::string> texts) {
+  std::vector<SignatureSlot> table(std::max(texts.size(), SignatureSlotCount));
   for (std::size_t slot = 0; slot < texts.size(); ++slot) {
     table[slot].Signature = texts[slot];
     table[slot].Recognise = &Placeholder;
@@ -38,9 +40,22 @@ SignatureTable TableOf(std::vector<std::string> texts) {
   return table;
 }
 
-SignatureTable DefaultTable() {
+std::vector<std::string> DefaultTexts() {
   std::vector<std::string> texts;
   for (std::string_view text : DefaultSignatures) texts.emplace_back(text);
+  return texts;
+}
+
+std::vector<SignatureSlot> DefaultTable() { return TableOf(DefaultTexts()); }
+
+// The 17 and the 12 of the further kinds: 14 first bytes, six signatures of FFh and a second
+// byte.
+std::vector<SignatureSlot> AllTwentyNine() {
+  std::vector<std::string> texts = DefaultTexts();
+  for (const char* text : {"IMPM", "FORM", ".snd", "OggS", "fLaC", "ID3", "\xFF\xFB", "\xFF\xFA",
+                           "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"}) {
+    texts.emplace_back(text);
+  }
   return TableOf(texts);
 }
 
@@ -56,12 +71,13 @@ std::string Describe(const std::optional<SignatureHit>& hit) {
 
 struct TableCase {
   const char* Name;
-  SignatureTable Table;
+  std::vector<SignatureSlot> Table;
 };
 
 TEST(EngineSignatureSearch, FindsWhatThePlainComparisonFindsOnEveryKernel) {
   const TableCase tables[] = {
       {"the 17 default slots", DefaultTable()},
+      {"the 29 slots of /ALL", AllTwentyNine()},
       {"more than eight first bytes",
        TableOf({"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "qr", "st", "uv", "wx"})},
       {"one-byte signatures and a shared first byte", TableOf({"z", "zz", "zq", "yzq"})},
@@ -110,11 +126,11 @@ TEST(EngineSignatureSearch, SignatureMustEndWithinTheBytes) {
 }
 
 TEST(EngineSignatureSearch, FindsEveryPlantedSignatureAtEveryOffsetOfALongBuffer) {
-  const SignatureTable table = DefaultTable();
+  const std::vector<SignatureSlot> table = AllTwentyNine();
   for (SearchKernel kernel : Kernels()) {
     const SignatureSearch search(table, kernel);
     EXPECT_EQ(search.LongestSignature(), 19u);  // "Creative Voice File"
-    for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
       const std::string& text = table[slot].Signature;
       for (std::size_t at = 0; at + text.size() <= 200; at += 7) {
         std::vector<std::uint8_t> bytes(200, 'M');  // a first byte of three slots everywhere
