@@ -57,8 +57,8 @@ void SpinBriefly(Done done) {
 // A thread that makes the reads ahead of one file, one at a time, so that the caller searches
 // one stretch of the file while the next is read. It runs with the signals that end the run
 // blocked, so that they always reach the main thread, which ends the run at once; the
-// thread's read is then left unfinished. The state lives under the mutex; the two flags only tell a
-// spinning waiter when to look at it.
+// thread's read is then left unfinished. The state lives under the mutex; the atomic flag only
+// tells a spinning waiter when to look at it.
 class ReadAheadThread {
  public:
   explicit ReadAheadThread(int fd) : Fd_(fd) {
@@ -73,8 +73,7 @@ class ReadAheadThread {
   ~ReadAheadThread() {
     {
       const std::lock_guard lock(Mutex_);
-      Ending_ = true;
-      Asked_.reset();
+      Ending_ = true;  // after the read asked for, if any
     }
     Changed_.notify_all();
     Thread_.join();
@@ -114,7 +113,7 @@ class ReadAheadThread {
       SpinBriefly([this] { return Pending_.load(std::memory_order_relaxed); });
       std::unique_lock lock(Mutex_);
       Changed_.wait(lock, [this] { return Asked_ || Ending_; });
-      if (Ending_) return;
+      if (!Asked_) return;
       const Read read = *Asked_;
       Asked_.reset();
       lock.unlock();

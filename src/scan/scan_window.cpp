@@ -76,23 +76,34 @@ void ScanWindow::BeginPass(const RunState& run) {
   }
 }
 
-// Starts reading the stretch from End() on into the spare buffer from its byte `at` on, as far
-// as the reach and the size snapshot go.
-void ScanWindow::StartReading(std::size_t at) {
+// The next read: the stretch from End() on, as far as the reach and the size snapshot go, into
+// the spare buffer from its byte `at` on.
+ScanWindow::ReadAhead ScanWindow::NextRead(std::size_t at) {
   const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(
       static_cast<std::int64_t>(std::min(Capacity_ - at, Reach_)), SizeWhenRead_ - End()));
   Reach_ = std::min(Capacity_, 2 * Reach_);
-  Ahead_.Start(*Source_, {at, wanted}, End(), {Buffers_[1 - Current_].get() + at, wanted});
+  return {at, wanted};
+}
+
+std::span<std::uint8_t> ScanWindow::SpareFor(const ReadAhead& read) {
+  return {Buffers_[1 - Current_].get() + read.At, read.Wanted};
 }
 
 void ScanWindow::MoveOn(std::int64_t keepFrom) {
   for (auto& buffer : Buffers_) {
     if (!buffer) buffer.reset(new std::uint8_t[Capacity_]);  // left uninitialised: reads fill it
   }
-  // An empty window takes the whole buffer; one with bytes to keep leaves room for them.
-  if (!Ahead_) StartReading(Length_ == 0 ? 0 : Reserve_);
-  const ReadAhead read = Ahead_.Read();
-  const std::size_t got = Ahead_.Finish();
+  // The stretch read ahead, or else read now: an empty window takes the whole buffer, one with
+  // bytes to keep leaves room for them.
+  ReadAhead read{};
+  std::size_t got = 0;
+  if (Ahead_) {
+    read = Ahead_.Read();
+    got = Ahead_.Finish();
+  } else {
+    read = NextRead(Length_ == 0 ? 0 : Reserve_);
+    got = Source_->ReadAt(End(), SpareFor(read));
+  }
   const std::int64_t keep =
       std::clamp(keepFrom - static_cast<std::int64_t>(KeepBehind_),
                  std::max(Begin_, End() - static_cast<std::int64_t>(read.At)), End());
@@ -106,7 +117,10 @@ void ScanWindow::MoveOn(std::int64_t keepFrom) {
   ShortRead_ = got < read.Wanted;
   // Reads ahead only while the reads take the whole window: after a question the file is read
   // afresh in growing steps, and a find close behind would throw a read ahead away.
-  if (!ShortRead_ && End() < SizeWhenRead_ && Reach_ == Capacity_) StartReading(Reserve_);
+  if (!ShortRead_ && End() < SizeWhenRead_ && Reach_ == Capacity_) {
+    const ReadAhead next = NextRead(Reserve_);
+    Ahead_.Start(*Source_, next, End(), SpareFor(next));
+  }
 }
 
 void ScanWindow::Drop() {

@@ -106,7 +106,8 @@ class ScanWindow {
 
   bool IsCurrent(const RunState& run) const;
   void StartAt(std::int64_t position);
-  void StartReading(std::size_t at);
+  ReadAhead NextRead(std::size_t at);
+  std::span<std::uint8_t> SpareFor(const ReadAhead& read);
   const std::uint8_t* Window() const { return Buffers_[Current_].get() + Offset_; }
   void ForgetWalks();
   // The page that holds `position`, read when it is not at hand; nullptr when it reads short.
