@@ -11,8 +11,9 @@
 #include "console/posix.h"
 #include "inputs.h"
 #include "run/file_list.h"
-#include "run/run_state.h"
+#include "run/signature_table.h"
 #include "scan/reference_scan.h"
+#include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/signature_search.h"
 
@@ -205,9 +206,8 @@ void SearchPerSlot(benchmark::State& state, InputKind kind) {
 // The slots of "/ALL": the 17 of the table and the 12 of the further kinds (IT, IFF FORM, AU,
 // Ogg, FLAC, ID3 and the six MPEG audio frame syncs), all with a recogniser that is never
 // called, so that the search over 29 signatures can be measured before the table holds them.
-std::vector<SignatureSlot> AllTwentyNineSlots() {
-  const SignatureTable table = AllSlots();
-  std::vector<SignatureSlot> slots(table.begin(), table.end());
+SignatureTable AllTwentyNineSlots() {
+  SignatureTable slots = AllSlots();
   const std::string further[] = {"IMPM",     "FORM",     ".snd",     "OggS",
                                  "fLaC",     "ID3",      "\xFF\xFB", "\xFF\xFA",
                                  "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"};
@@ -226,11 +226,8 @@ void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kerne
   }
   const std::vector<std::uint8_t> bytes = BufferOf(kind);
   const SignatureTable seventeen = AllSlots();
-  const std::vector<SignatureSlot> twentyNine = AllTwentyNineSlots();
-  const SignatureSearch search(slots == Slots::Seventeen
-                                   ? std::span<const SignatureSlot>(seventeen)
-                                   : std::span<const SignatureSlot>(twentyNine),
-                               kernel);
+  const SignatureTable twentyNine = AllTwentyNineSlots();
+  const SignatureSearch search(slots == Slots::Seventeen ? seventeen : twentyNine, kernel);
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t from = 0; from < bytes.size();) {
@@ -248,10 +245,8 @@ void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kerne
 // then.
 void BuildSearch(benchmark::State& state, Slots slots) {
   const SignatureTable seventeen = AllSlots();
-  const std::vector<SignatureSlot> twentyNine = AllTwentyNineSlots();
-  const std::span<const SignatureSlot> table = slots == Slots::Seventeen
-                                                   ? std::span<const SignatureSlot>(seventeen)
-                                                   : std::span<const SignatureSlot>(twentyNine);
+  const SignatureTable twentyNine = AllTwentyNineSlots();
+  const SignatureTable& table = slots == Slots::Seventeen ? seventeen : twentyNine;
   for (auto _ : state) {
     const SignatureSearch search(table);
     benchmark::DoNotOptimize(search.LongestSignature());

@@ -27,7 +27,7 @@ void ReportWriteFailure(RunState& run) {
 
 bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
   // Header fields near the hit usually lie in the scan's window: no transfer needed.
-  if (run.Window.Serve(run, position, into)) return false;
+  if (run.Window.Serve(*run.SourceFile, run.FileSizeSnapshot, position, into)) return false;
   return run.SourceFile->ReadAt(position, into) != into.size();
 }
 

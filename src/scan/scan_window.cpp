@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "run/run_state.h"
-
 namespace zephran {
 
 static_assert(ScanWindowFirstReach == ScanBufferSize);
@@ -44,9 +42,8 @@ ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
 
 ScanWindow::~ScanWindow() { Ahead_.Discard(); }
 
-bool ScanWindow::IsCurrent(const RunState& run) const {
-  return Source_ != nullptr && run.SourceFile.get() == Source_ &&
-         run.FileSizeSnapshot == SizeWhenRead_;
+bool ScanWindow::IsCurrent(const File& source, std::int64_t sizeSnapshot) const {
+  return Source_ == &source && sizeSnapshot == SizeWhenRead_;
 }
 
 void ScanWindow::StartAt(std::int64_t position) {
@@ -58,13 +55,12 @@ void ScanWindow::StartAt(std::int64_t position) {
   Learned = Progress{position, position, std::nullopt};
 }
 
-void ScanWindow::BeginPass(const RunState& run) {
-  const std::int64_t cursor = run.ScanCursor;
-  if (!IsCurrent(run)) {
-    StartAt(cursor);
-    Source_ = run.SourceFile.get();
-    SizeWhenRead_ = run.FileSizeSnapshot;
+void ScanWindow::BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor) {
+  if (!IsCurrent(source, sizeSnapshot)) {
+    Source_ = &source;
+    SizeWhenRead_ = sizeSnapshot;
     ForgetWalks();
+    StartAt(cursor);
     return;
   }
   if (cursor < Begin_ || cursor > End()) {
@@ -164,8 +160,9 @@ const std::vector<std::uint8_t>* ScanWindow::PageAt(std::int64_t position) {
   return &page.Bytes;
 }
 
-bool ScanWindow::Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
-  if (!IsCurrent(run)) return false;
+bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64_t position,
+                       std::span<std::uint8_t> into) {
+  if (!IsCurrent(source, sizeSnapshot)) return false;
   const auto size = static_cast<std::int64_t>(into.size());
   if (position >= Begin_ && position <= End() - size) {
     std::copy_n(Window() + (position - Begin_), into.size(), into.begin());
@@ -190,8 +187,9 @@ bool ScanWindow::Serve(const RunState& run, std::int64_t position, std::span<std
   return true;
 }
 
-ChainMemo::View ScanWindow::ChainsFrom(const RunState& run, Chain chain, std::int64_t start) {
-  if (!IsCurrent(run)) return NoChainMemo();
+ChainMemo::View ScanWindow::ChainsFrom(const File& source, std::int64_t sizeSnapshot,
+                                       ChainKind chain, std::int64_t start) {
+  if (!IsCurrent(source, sizeSnapshot)) return NoChainMemo();
   return Chains_[static_cast<std::size_t>(chain)].From(start);
 }
 

@@ -81,18 +81,13 @@ SearchKernel FastestKernel() {
   return KernelRuns(SearchKernel::Avx2) ? SearchKernel::Avx2 : SearchKernel::Scalar;
 }
 
-SignatureSearch::SignatureSearch(std::span<const SignatureSlot> table, SearchKernel kernel)
+SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kernel)
     : Kernel_(KernelRuns(kernel) ? kernel : SearchKernel::Scalar) {
-  // The enabled slots, as many as fit.
-  std::array<std::size_t, MaxSearchedSignatures> enabled{};
-  std::size_t enabledCount = 0;
-  for (std::size_t slot = 0; slot < table.size() && enabledCount < enabled.size(); ++slot) {
-    if (table[slot].Enabled()) enabled[enabledCount++] = slot;
-  }
-  const std::span<const std::size_t> slots(enabled.data(), enabledCount);
-  // Group them by first byte, keeping slot order within each group.
+  // Group the enabled slots by first byte, keeping slot order within each group.
   std::array<std::size_t, 256> counts{};
-  for (std::size_t slot : slots) ++counts[static_cast<std::uint8_t>(table[slot].Signature[0])];
+  for (const SignatureSlot& slot : table) {
+    if (slot.Enabled()) ++counts[static_cast<std::uint8_t>(slot.Signature[0])];
+  }
   std::size_t next = 0;
   std::array<std::size_t, 256> fill{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
@@ -101,7 +96,9 @@ SignatureSearch::SignatureSearch(std::span<const SignatureSlot> table, SearchKer
     fill[byte] = next;
     next += counts[byte];
   }
-  for (std::size_t slot : slots) {
+  Signatures_.resize(next);
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    if (!table[slot].Enabled()) continue;
     const std::string& text = table[slot].Signature;
     const auto first = static_cast<std::uint8_t>(text[0]);
     Signature& signature = Signatures_[fill[first]++];
@@ -125,10 +122,9 @@ SignatureSearch::SignatureSearch(std::span<const SignatureSlot> table, SearchKer
       Pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
     }
   }
-  const std::span<const Signature> signatures(Signatures_.data(), slots.size());
-  const std::array<std::uint8_t, MaxSearchedSignatures> bucketOf = AssignBuckets(signatures);
-  for (std::size_t index = 0; index < signatures.size(); ++index) {
-    const Signature& signature = signatures[index];
+  const std::vector<std::uint8_t> bucketOf = AssignBuckets(Signatures_);
+  for (std::size_t index = 0; index < Signatures_.size(); ++index) {
+    const Signature& signature = Signatures_[index];
     const auto bit = static_cast<std::uint8_t>(1u << bucketOf[index]);
     for (std::size_t i = 0; i < FingerprintBytes; ++i) {
       if (i < signature.Length) {
@@ -148,10 +144,9 @@ SignatureSearch::SignatureSearch(std::span<const SignatureSlot> table, SearchKer
 // nothing to join; a signature that begins with a byte common in binary data (the FFh of the
 // MPEG frame syncs) keeps a bucket of its own, or one with signatures whose second bytes are
 // like its own, so that an FFh followed by anything else is ruled out at once.
-std::array<std::uint8_t, SignatureSearch::MaxSearchedSignatures> SignatureSearch::AssignBuckets(
-    std::span<const Signature> signatures) {
-  std::array<BucketPair, MaxSearchedSignatures> buckets{};
-  std::array<std::uint8_t, MaxSearchedSignatures> bucketOf{};
+std::vector<std::uint8_t> SignatureSearch::AssignBuckets(std::span<const Signature> signatures) {
+  std::vector<BucketPair> buckets(signatures.size());
+  std::vector<std::uint8_t> bucketOf(signatures.size());
   for (std::size_t index = 0; index < signatures.size(); ++index) {
     const Signature& signature = signatures[index];
     for (std::size_t i = 0; i < 2; ++i) {
@@ -164,15 +159,15 @@ std::array<std::uint8_t, SignatureSearch::MaxSearchedSignatures> SignatureSearch
     bucketOf[index] = static_cast<std::uint8_t>(index);
   }
   // What joining two buckets costs, kept for every pair and renewed for the joined one.
-  std::array<std::array<double, MaxSearchedSignatures>, MaxSearchedSignatures> cost{};
   const auto costOf = [&](std::size_t a, std::size_t b) {
     return buckets[a].JoinedWith(buckets[b]).PassRate() - buckets[a].PassRate() -
            buckets[b].PassRate();
   };
-  for (std::size_t a = 0; a < signatures.size(); ++a) {
-    for (std::size_t b = a + 1; b < signatures.size(); ++b) cost[a][b] = cost[b][a] = costOf(a, b);
+  std::vector<std::vector<double>> cost(buckets.size(), std::vector<double>(buckets.size()));
+  for (std::size_t a = 0; a < buckets.size(); ++a) {
+    for (std::size_t b = a + 1; b < buckets.size(); ++b) cost[a][b] = cost[b][a] = costOf(a, b);
   }
-  for (std::size_t count = signatures.size(); count > BucketCount; --count) {
+  for (std::size_t count = buckets.size(); count > BucketCount; --count) {
     std::size_t keep = 0;
     std::size_t gone = 1;
     for (std::size_t a = 0; a < count; ++a) {
@@ -193,9 +188,9 @@ std::array<std::uint8_t, SignatureSearch::MaxSearchedSignatures> SignatureSearch
     for (std::size_t other = 0; other < last; ++other) {
       if (other != keep) cost[keep][other] = cost[other][keep] = costOf(keep, other);
     }
-    for (std::size_t index = 0; index < signatures.size(); ++index) {
-      if (bucketOf[index] == gone) bucketOf[index] = static_cast<std::uint8_t>(keep);
-      if (bucketOf[index] == last) bucketOf[index] = static_cast<std::uint8_t>(gone);
+    for (std::uint8_t& bucket : bucketOf) {
+      if (bucket == gone) bucket = static_cast<std::uint8_t>(keep);
+      if (bucket == last) bucket = static_cast<std::uint8_t>(gone);
     }
   }
   return bucketOf;
@@ -251,7 +246,9 @@ struct SearchKernels {
   // Bucket bits for the byte `i` places after each of 32 positions.
   [[gnu::target("avx2")]] static __m256i BucketsOf(const Avx2Tables& t, const std::uint8_t* at,
                                                    std::size_t i) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+    // An unaligned load of 32 bytes: the intrinsic takes its address as a vector pointer.
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));  // NOLINT(*-reinterpret-cast)
     const __m256i low = _mm256_and_si256(bytes, t.Nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), t.Nibble);
     return _mm256_and_si256(_mm256_shuffle_epi8(t.Low[i], low),
@@ -274,14 +271,15 @@ struct SearchKernels {
   }
 
   [[gnu::target("avx2")]] static __m256i Broadcast(const std::array<std::uint8_t, 16>& table) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(table.data())));  // NOLINT(*-reinterpret-cast)
   }
 
   [[gnu::target("avx2")]] static std::optional<SignatureHit> Avx2(
       const SignatureSearch& search, std::span<const std::uint8_t> bytes, std::size_t from,
       std::size_t limit) {
-    Avx2Tables t;
+    // Every member is set below; zeroing them first would cost a pass as much as a short search.
+    Avx2Tables t;  // NOLINT(*-member-init)
     for (std::size_t i = 0; i < FingerprintBytes; ++i) {
       t.Low[i] = Broadcast(search.Low_[i]);
       t.High[i] = Broadcast(search.High_[i]);

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
-#include "run/signature_table.h"
+#include "scan/signature_slot.h"
 
 namespace zephran {
 
@@ -25,17 +26,13 @@ bool KernelRuns(SearchKernel kernel);
 
 // Finds, in one sweep over the bytes, the first position where any enabled slot's signature
 // starts. A fingerprint of the first bytes of every signature picks candidate positions (the
-// AVX2 kernel looks at three bytes, sorted into up to eight buckets by the first; the scalar one
-// at the first two); each candidate is then compared in full with the signatures that begin
-// with its byte, in slot order. Signatures are at most MaxSignatureLength bytes long, as the
-// table holds them.
+// AVX2 kernel looks at three bytes in eight buckets of signatures, chosen so that few false
+// candidates pass; the scalar one at the first two); each candidate is then compared in full
+// with the signatures that begin with its byte, in slot order. Signatures are at most
+// MaxSignatureLength bytes long, as the table holds them.
 class SignatureSearch {
  public:
-  // Searches the first MaxSearchedSignatures enabled slots (a table holds fewer).
-  explicit SignatureSearch(std::span<const SignatureSlot> slots,
-                           SearchKernel kernel = FastestKernel());
-
-  static constexpr std::size_t MaxSearchedSignatures = 64;
+  explicit SignatureSearch(const SignatureTable& table, SearchKernel kernel = FastestKernel());
 
   // The lowest position p in [from, limit) at which an enabled slot's signature lies wholly
   // within `bytes`, with the lowest slot of those matching there.
@@ -52,8 +49,7 @@ class SignatureSearch {
 
   struct Signature;
   // The fingerprint bucket (0 to 7) of each signature.
-  static std::array<std::uint8_t, MaxSearchedSignatures> AssignBuckets(
-      std::span<const Signature> signatures);
+  static std::vector<std::uint8_t> AssignBuckets(std::span<const Signature> signatures);
   // Compares the signatures that begin with the byte at `position`, in slot order.
   std::optional<SignatureHit> Verify(std::span<const std::uint8_t> bytes,
                                      std::size_t position) const;
@@ -78,7 +74,7 @@ class SignatureSearch {
   SearchKernel Kernel_;
   std::size_t Longest_ = 0;
   // The enabled signatures grouped by first byte, each group in slot order.
-  std::array<Signature, MaxSearchedSignatures> Signatures_{};
+  std::vector<Signature> Signatures_;
   std::array<std::uint8_t, 256> GroupBegin_{};
   std::array<std::uint8_t, 256> GroupCount_{};
   // One bit per pair of bytes that begins a signature (a one-byte signature's first byte with
@@ -90,7 +86,5 @@ class SignatureSearch {
   std::array<std::array<std::uint8_t, 16>, FingerprintBytes> Low_{};
   std::array<std::array<std::uint8_t, 16>, FingerprintBytes> High_{};
 };
-
-static_assert(SignatureSlotCount <= SignatureSearch::MaxSearchedSignatures);
 
 }  // namespace zephran

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "run/signature_table.h"
 #include "scan/signature_search.h"
 
 namespace zephran {
 namespace {
 
 // Every position in [from, limit), every slot in order: the first whose text lies there.
-std::optional<SignatureHit> Naive(std::span<const SignatureSlot> table,
-                                  std::span<const std::uint8_t> bytes, std::size_t from,
-                                  std::size_t limit) {
+std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const std::uint8_t> bytes,
+                                  std::size_t from, std::size_t limit) {
   for (std::size_t p = from; p < std::min(limit, bytes.size()); ++p) {
     for (std::size_t slot = 0; slot < table.size(); ++slot) {
       const std::string& text = table[slot].Signature;
@@ -31,8 +31,8 @@ std::optional<SignatureHit> Naive(std::span<const SignatureSlot> table,
 void Placeholder(RunState&) {}
 
 // Slots of the texts (as many as given, beyond the 17 of the table too), the rest of 17 empty.
-std::vector<SignatureSlot> TableOf(std::vector<std::string> texts) {
-  std::vector<SignatureSlot> table(std::max(texts.size(), SignatureSlotCount));
+SignatureTable TableOf(std::vector<std::string> texts) {
+  SignatureTable table(std::max(texts.size(), SignatureSlotCount));
   for (std::size_t slot = 0; slot < texts.size(); ++slot) {
     table[slot].Signature = texts[slot];
     table[slot].Recognise = &Placeholder;
@@ -46,11 +46,11 @@ std::vector<std::string> DefaultTexts() {
   return texts;
 }
 
-std::vector<SignatureSlot> DefaultTable() { return TableOf(DefaultTexts()); }
+SignatureTable DefaultTable() { return TableOf(DefaultTexts()); }
 
 // The 17 and the 12 of the further kinds: 14 first bytes, six signatures of FFh and a second
 // byte.
-std::vector<SignatureSlot> AllTwentyNine() {
+SignatureTable AllTwentyNine() {
   std::vector<std::string> texts = DefaultTexts();
   for (const char* text : {"IMPM", "FORM", ".snd", "OggS", "fLaC", "ID3", "\xFF\xFB", "\xFF\xFA",
                            "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"}) {
@@ -71,7 +71,7 @@ std::string Describe(const std::optional<SignatureHit>& hit) {
 
 struct TableCase {
   const char* Name;
-  std::vector<SignatureSlot> Table;
+  SignatureTable Table;
 };
 
 TEST(EngineSignatureSearch, FindsWhatThePlainComparisonFindsOnEveryKernel) {
@@ -126,7 +126,7 @@ TEST(EngineSignatureSearch, SignatureMustEndWithinTheBytes) {
 }
 
 TEST(EngineSignatureSearch, FindsEveryPlantedSignatureAtEveryOffsetOfALongBuffer) {
-  const std::vector<SignatureSlot> table = AllTwentyNine();
+  const SignatureTable table = AllTwentyNine();
   for (SearchKernel kernel : Kernels()) {
     const SignatureSearch search(table, kernel);
     EXPECT_EQ(search.LongestSignature(), 19u);  // "Creative Voice File"
