@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -15,5 +17,19 @@ inline constexpr std::int64_t MidiStep = 4;
 // another id or the end of the scanned file, `room` bytes from the start. nullopt when a read
 // falls short or the file would end beyond the scanned file.
 std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room);
+
+// What /STRICT holds a MIDI file to: a header chunk of length 6, format 0, 1 or 2, a track
+// count of 1 or more (exactly 1 for format 0), a time division in ticks or in one of the four
+// SMPTE frame rates, and 1 up to that count of track chunks, each ending with the end-of-track
+// event FFh 2Fh 00h.
+struct MidiRule {
+  static constexpr std::string_view HeaderLength = "header length 6";
+  static constexpr std::string_view Format = "format 0, 1 or 2";
+  static constexpr std::string_view TrackCount = "track count of 1 or more, 1 for format 0";
+  static constexpr std::string_view Division = "time division in ticks or SMPTE frames";
+  static constexpr std::string_view Tracks = "1 to track count tracks, each with its end";
+};
+
+StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -37,5 +40,18 @@ std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t roo
 // Writes "CHN" over the "TZ " tag of the saved copy mus_<number>.mod. A copy that cannot be
 // opened for patching fails as a short write does.
 void PatchTwilightZone(RunState& run, std::uint16_t number);
+
+// What /STRICT holds a module's header to. ProTracker and its successors store at most 128
+// patterns and a song of 1 to 128 positions; a sample's finetune is a nibble, its volume 0..64.
+// Loop points are not judged: early trackers stored loop starts in bytes, not words.
+struct ModRule {
+  static constexpr std::string_view SongLength = "song length 1 to 128";
+  static constexpr std::string_view Orders = "order entries 0 to 127";
+  static constexpr std::string_view Finetunes = "sample finetunes 0 to 15";
+  static constexpr std::string_view Volumes = "sample volumes 0 to 64";
+};
+
+// The rules for every tag: "M.K.", digit + "CHN", digit + "TZ " and "1" + digit + "CH".
+StrictBreak StrictMod(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -18,18 +18,22 @@ constexpr std::string_view Usage =
     "Примеры: ZEPHRAN.EXE *.dat\n"
     "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
-// The arguments after the mask that the shell expanded from it: existing regular files that
-// are not switch texts. They join the file list and do not count for the signature table.
+// The arguments after the mask that the shell expanded from it (existing regular files that
+// are not switch texts) join the file list; a modifier switch sets its run-wide flag. Neither
+// counts for the signature table.
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
+  bool Strict = false;
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
   SortedArguments sorted;
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
-    if (!IsSwitchText(argument) && files.IsRegularFile(argument)) {
+    if (IsStrictSwitch(argument)) {
+      sorted.Strict = true;
+    } else if (!IsSwitchText(argument) && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
     } else {
       sorted.ForTable.push_back(argument);
@@ -53,6 +57,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.OutputCounter = 0;
   const SortedArguments sorted = SortArguments(run.Files, arguments);
   BuildSignatureTable(run.Table, sorted.ForTable);
+  run.Strict = sorted.Strict;
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {

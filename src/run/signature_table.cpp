@@ -74,6 +74,10 @@ const Switch* FindSwitch(std::string_view argument) {
 
 bool IsSwitchText(std::string_view argument) { return FindSwitch(argument) != nullptr; }
 
+bool IsStrictSwitch(std::string_view argument) {
+  return argument == "/STRICT" || argument == "/strict";
+}
+
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   if (arguments.size() == 1) {
     for (int slot = 1; slot <= static_cast<int>(SignatureSlotCount); ++slot) {
