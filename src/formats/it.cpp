@@ -1,0 +1,226 @@
+#include "formats/it.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "formats/byte_fields.h"
+
+namespace zephran {
+
+namespace {
+
+// The fixed header; the order list and the pointer tables follow it.
+constexpr std::int64_t FixedHeaderSize = 192;
+using ItHeader = HeaderBytes<FixedHeaderSize>;
+constexpr std::size_t OrderCountAt = 32;
+constexpr std::size_t InstrumentCountAt = 34;
+constexpr std::size_t SampleCountAt = 36;
+constexpr std::size_t PatternCountAt = 38;
+constexpr std::size_t SpecialAt = 46;
+constexpr std::size_t MessageLengthAt = 54;
+constexpr std::size_t MessageOffsetAt = 56;
+constexpr std::int64_t PointerSize = 4;
+
+// Bits of the special field.
+constexpr std::uint16_t MessageBit = 0x01;
+constexpr std::uint16_t EditHistoryBit = 0x02;
+constexpr std::uint16_t MidiConfigurationBit = 0x08;
+
+constexpr std::int64_t EditHistoryCountSize = 2;
+constexpr std::int64_t EditHistoryEntrySize = 8;
+// 9 global, 16 parametered and 128 fixed macros of 32 bytes each.
+constexpr std::int64_t MidiConfigurationSize = 4896;
+
+// Old and new instrument layouts take the same room.
+constexpr std::int64_t InstrumentSize = 554;
+constexpr std::int64_t PatternHeaderSize = 8;  // packed data length, rows, 4 reserved bytes
+
+constexpr std::int64_t SampleHeaderSize = 80;
+using SampleHeader = HeaderBytes<SampleHeaderSize>;
+constexpr std::size_t SampleFlagsAt = 18;
+constexpr std::size_t SampleLengthAt = 48;  // in samples, per channel
+constexpr std::size_t SampleDataAt = 72;
+constexpr std::uint8_t HasDataFlag = 0x01;
+constexpr std::uint8_t SixteenBitFlag = 0x02;
+constexpr std::uint8_t StereoFlag = 0x04;  // left channel, then right, each of the full length
+constexpr std::uint8_t CompressedFlag = 0x08;
+
+// A compressed block: a 16-bit byte count, then that many bytes, holding up to this many samples.
+constexpr std::int64_t BlockLengthSize = 2;
+constexpr std::int64_t EightBitBlockSamples = 0x8000;
+constexpr std::int64_t SixteenBitBlockSamples = 0x4000;
+
+struct PointerTables {
+  std::vector<std::uint32_t> Instruments;
+  std::vector<std::uint32_t> Samples;
+  std::vector<std::uint32_t> Patterns;
+  std::int64_t End = 0;  // where the last table ends
+};
+
+std::vector<std::uint32_t> DecodePointers(std::span<const std::uint8_t> bytes, std::size_t first,
+                                          std::size_t count) {
+  std::vector<std::uint32_t> pointers;
+  pointers.reserve(count);
+  for (std::size_t i = first; i < first + count; ++i) {
+    pointers.push_back(*Le32At(bytes, i * PointerSize));
+  }
+  return pointers;
+}
+
+std::optional<PointerTables> ReadPointerTables(const OffsetReader& readAt, const ItHeader& header) {
+  const std::size_t instruments = header.Le16<InstrumentCountAt>();
+  const std::size_t samples = header.Le16<SampleCountAt>();
+  const std::size_t patterns = header.Le16<PatternCountAt>();
+  const std::int64_t tablesAt = FixedHeaderSize + header.Le16<OrderCountAt>();
+  std::vector<std::uint8_t> bytes(PointerSize * (instruments + samples + patterns));
+  if (readAt(tablesAt, bytes)) return std::nullopt;
+  return PointerTables{
+      .Instruments = DecodePointers(bytes, 0, instruments),
+      .Samples = DecodePointers(bytes, instruments, samples),
+      .Patterns = DecodePointers(bytes, instruments + samples, patterns),
+      .End = tablesAt + static_cast<std::int64_t>(bytes.size()),
+  };
+}
+
+struct Message {
+  std::int64_t Offset = 0;
+  std::int64_t Length = 0;
+};
+
+// The song message counts when its flag is set and it has any bytes.
+std::optional<Message> FlaggedMessage(const ItHeader& header) {
+  const std::uint16_t length = header.Le16<MessageLengthAt>();
+  if (!(header.Le16<SpecialAt>() & MessageBit) || length == 0) return std::nullopt;
+  return Message{.Offset = header.Le32<MessageOffsetAt>(), .Length = length};
+}
+
+// The lowest offset the header points at: nothing it writes in front of the parts reaches it.
+std::int64_t FirstPart(const PointerTables& tables, const std::optional<Message>& message) {
+  std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  for (const std::uint32_t at : tables.Instruments) first = std::min<std::int64_t>(first, at);
+  for (const std::uint32_t at : tables.Samples) first = std::min<std::int64_t>(first, at);
+  for (const std::uint32_t at : tables.Patterns) {
+    if (at != 0) first = std::min<std::int64_t>(first, at);
+  }
+  if (message) first = std::min(first, message->Offset);
+  return first;
+}
+
+// The edit history (a count of 8-byte entries) and then the MIDI configuration follow the
+// tables when their special bits are set. Some trackers set the history bit without writing a
+// count; a history that would run into the first part pointed at is taken as not written.
+std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const ItHeader& header,
+                                            std::int64_t tablesEnd, std::int64_t firstPart) {
+  const std::uint16_t special = header.Le16<SpecialAt>();
+  std::int64_t end = tablesEnd;
+  if ((special & EditHistoryBit) && tablesEnd + EditHistoryCountSize <= firstPart) {
+    HeaderBytes<EditHistoryCountSize> count;
+    if (readAt(tablesEnd, count.Span())) return std::nullopt;
+    const std::int64_t historyEnd =
+        tablesEnd + EditHistoryCountSize + EditHistoryEntrySize * count.Le16<0>();
+    if (historyEnd <= firstPart) end = historyEnd;
+  }
+  if (special & MidiConfigurationBit) end += MidiConfigurationSize;
+  return end;
+}
+
+// Walks `blocks` compressed blocks from `at`. Each block takes at least its two length bytes
+// and the blocks of different samples never share bytes, so all the walks of a module together
+// take no more blocks than the file has pairs of bytes: `blocksLeft` starts there, and a
+// module that asks for more does not hold up. That bounds the reads of crafted headers whose
+// samples walk the same blocks over and over.
+std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::int64_t at,
+                                              std::int64_t blocks, std::int64_t& blocksLeft) {
+  if (blocks > blocksLeft) return std::nullopt;
+  blocksLeft -= blocks;
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    HeaderBytes<BlockLengthSize> length;
+    if (readAt(at, length.Span())) return std::nullopt;
+    at += BlockLengthSize + length.Le16<0>();
+  }
+  return at;
+}
+
+bool MarkedAsSample(const SampleHeader& header) {
+  const auto mark = header.Field<0, 4>();
+  return std::equal(mark.begin(), mark.end(), "IMPS");
+}
+
+// The end of a sample header and of its data. A header not marked "IMPS" is no sample a
+// player loads: it has no data, like one whose data flag is clear or whose length is 0.
+std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t headerAt,
+                                      std::int64_t& blocksLeft) {
+  SampleHeader header;
+  if (readAt(headerAt, header.Span())) return std::nullopt;
+  const std::int64_t headerEnd = headerAt + SampleHeaderSize;
+  const std::uint8_t flags = header.U8<SampleFlagsAt>();
+  const std::int64_t length = header.Le32<SampleLengthAt>();
+  if (!MarkedAsSample(header) || !(flags & HasDataFlag) || length == 0) return headerEnd;
+
+  const std::int64_t dataAt = header.Le32<SampleDataAt>();
+  const std::int64_t channels = (flags & StereoFlag) ? 2 : 1;
+  const bool sixteenBit = flags & SixteenBitFlag;
+  if (!(flags & CompressedFlag)) {
+    return std::max(headerEnd, dataAt + length * (sixteenBit ? 2 : 1) * channels);
+  }
+  const std::int64_t blockSamples = sixteenBit ? SixteenBitBlockSamples : EightBitBlockSamples;
+  const std::int64_t blocksPerChannel = (length + blockSamples - 1) / blockSamples;
+  const auto dataEnd = CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft);
+  if (!dataEnd) return std::nullopt;
+  return std::max(headerEnd, *dataEnd);
+}
+
+std::optional<std::int64_t> PatternEnd(const OffsetReader& readAt, std::int64_t at) {
+  HeaderBytes<PatternHeaderSize> header;
+  if (readAt(at, header.Span())) return std::nullopt;
+  return at + PatternHeaderSize + header.Le16<0>();
+}
+
+// Every header once: a header pointed at twice has the same end both times.
+std::vector<std::uint32_t> Distinct(std::vector<std::uint32_t> pointers) {
+  std::sort(pointers.begin(), pointers.end());
+  pointers.erase(std::unique(pointers.begin(), pointers.end()), pointers.end());
+  return pointers;
+}
+
+}  // namespace
+
+// Every loop is bounded by a 16-bit count read before it starts, and the block walks by the
+// room of the file; each sample and pattern header is read once.
+std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room) {
+  ItHeader header;
+  if (readAt(0, header.Span())) return std::nullopt;
+  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
+  if (!tables) return std::nullopt;
+  const std::optional<Message> message = FlaggedMessage(header);
+  const auto extrasEnd = HeaderExtrasEnd(readAt, header, tables->End, FirstPart(*tables, message));
+  if (!extrasEnd) return std::nullopt;
+
+  std::int64_t end = *extrasEnd;
+  if (message) end = std::max(end, message->Offset + message->Length);
+  for (const std::uint32_t at : tables->Instruments) {
+    end = std::max<std::int64_t>(end, at + InstrumentSize);
+  }
+  std::int64_t blocksLeft = room / BlockLengthSize;
+  for (const std::uint32_t at : Distinct(tables->Samples)) {
+    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft);
+    if (!sampleEnd) return std::nullopt;
+    end = std::max(end, *sampleEnd);
+  }
+  for (const std::uint32_t at : Distinct(tables->Patterns)) {
+    if (at == 0) continue;  // an empty pattern of 64 rows, stored nowhere
+    const auto patternEnd = PatternEnd(readAt, at);
+    if (!patternEnd) return std::nullopt;
+    end = std::max(end, *patternEnd);
+  }
+  if (end > room) return std::nullopt;  // a part lies beyond the file: a short read
+
+  ItFind find{.Size = end};
+  const auto title = header.Field<ItTitleOffset, ItTitleWidth>();
+  std::copy(title.begin(), title.end(), find.Title.begin());
+  return find;
+}
+
+}  // namespace zephran
