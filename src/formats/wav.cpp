@@ -83,10 +83,10 @@ StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size) {
     if (readAt(at, chunk.Span())) return WavRule::Chunks;
     const auto name = chunk.Field<0, 4>();
     const std::uint32_t length = chunk.Le32<4>();
-    if (!std::all_of(name.begin(), name.end(), IsPrintableAscii) ||
-        at + ChunkHeaderSize + length > size) {
-      return WavRule::Chunks;
-    }
+    if (!std::all_of(name.begin(), name.end(), IsPrintableAscii)) return WavRule::Chunks;
+    // A chunk may run past the form's end only as its last one, as the data of a RIFF length
+    // written short do (pingus-data's letsgo.wav, 4 bytes).
+    const bool last = at + ChunkHeaderSize + length >= size;
     if (IsName(name, "fmt ")) {
       FormatFields fields;
       const auto stored = fields.Span().first(std::min<std::size_t>(length, fields.Bytes.size()));
@@ -99,6 +99,7 @@ StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size) {
       if (!format) return WavRule::Format;
       data = true;
     }
+    if (last) break;
     at += ChunkHeaderSize + length + (length & 1);  // an odd length is followed by a pad byte
   }
   if (!format) return WavRule::Format;

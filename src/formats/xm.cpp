@@ -115,8 +115,9 @@ constexpr std::uint16_t MaxPatterns = 256;
 constexpr std::uint16_t MaxInstruments = 128;
 
 constexpr std::size_t PackingAt = 4;  // in a pattern header
-// An instrument header up to its sample header size; sample headers up to their type byte.
-using StrictInstrument = HeaderBytes<33>;
+// An instrument header up to its sample count, which the sample header size follows when there
+// are samples; the sample headers up to their type byte.
+using StrictInstrument = HeaderBytes<29>;
 constexpr std::uint32_t SampleCountEnd = 29;
 constexpr std::uint32_t SampleHeaderSizeEnd = 33;
 constexpr std::uint16_t MaxSamples = 16;
@@ -167,8 +168,13 @@ StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
   const std::uint32_t headerSize = instrument.Le32<0>();
   const std::uint16_t samples = instrument.Le16<27>();
   if (headerSize < SampleCountEnd || samples > MaxSamples) return XmRule::Instruments;
-  if (samples > 0 && (headerSize < SampleHeaderSizeEnd || instrument.Le32<29>() != 40)) {
-    return XmRule::Instruments;
+  if (samples > 0) {
+    HeaderBytes<4> sampleHeaderSize;
+    if (headerSize < SampleHeaderSizeEnd ||
+        readAt(offset + SampleCountEnd, sampleHeaderSize.Span()) ||
+        sampleHeaderSize.Le32<0>() != SampleHeaderSize) {
+      return XmRule::Instruments;
+    }
   }
   const std::int64_t firstSample = offset + headerSize;
   offset = firstSample + std::int64_t{SampleHeaderSize} * samples;

@@ -120,6 +120,33 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
   }
 }
 
+TEST(RunZephran, StrictIsAModifierThatEnablesNoSlotAndCountsAsNoKindSwitch) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<int> Slots;
+    bool Strict;
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  const Row rows[] = {
+      {"the mask alone", {"A.DAT"}, all, false},
+      {"/STRICT alone keeps the default slots", {"A.DAT", "/STRICT"}, all, true},
+      {"/strict in lower case", {"A.DAT", "/strict"}, all, true},
+      {"/STRICT with a kind switch", {"A.DAT", "/STRICT", "/mtm"}, {7}, true},
+      {"/STRICT with a shell-expanded name", {"A.DAT", "B.DAT", "/STRICT"}, all, true},
+      {"another spelling is a text that counts", {"A.DAT", "/Strict"}, {}, false},
+      {"/STRICT and a text that counts", {"A.DAT", "/STRICT", "junk"}, {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    for (const char* name : {"A.DAT", "B.DAT"}) fake.Files.Add(name, {});
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
+    EXPECT_EQ(FilledSlots(fake.Run.Table), row.Slots);
+    EXPECT_EQ(fake.Run.Strict, row.Strict);
+  }
+}
+
 TEST(RunZephran, PathsCarryTheDirectoryOfTheMask) {
   FakeRun fake;
   fake.Files.Add("games/A.DAT", {});
