@@ -9,10 +9,14 @@
 
 #include "formats/au.h"
 #include "formats/byte_fields.h"
+#include "formats/flac.h"
 #include "formats/iff.h"
+#include "formats/it.h"
 #include "formats/midi.h"
 #include "formats/mod.h"
+#include "formats/mp3.h"
 #include "formats/mtm.h"
+#include "formats/ogg.h"
 #include "formats/s3m.h"
 #include "formats/stm.h"
 #include "formats/voc.h"
@@ -20,10 +24,14 @@
 #include "formats/xm.h"
 #include "support/au_fixture.h"
 #include "support/byte_builder.h"
+#include "support/flac_fixture.h"
 #include "support/iff_fixture.h"
+#include "support/it_fixture.h"
 #include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
+#include "support/mp3_fixture.h"
 #include "support/mtm_fixture.h"
+#include "support/ogg_fixture.h"
 #include "support/reader_over.h"
 #include "support/s3m_fixture.h"
 #include "support/stm_fixture.h"
@@ -455,6 +463,143 @@ TEST(StrictAu, EachFieldOutOfRangeBreaksItsRule) {
       {"a rate above 1 MHz", AuFixture{.SampleRate = 1'000'001}.Build(), AuRule::SampleRate},
   };
   ExpectVerdicts(StrictAu, cases);
+}
+
+TEST(StrictIt, EachFieldOutOfRangeBreaksItsRule) {
+  const ItFixture fixture;  // one instrument, one sample of 1,000, one pattern
+  const auto module = fixture.Build();
+  const ItLayout layout = fixture.Layout();
+  const std::size_t sample = layout.SampleHeaders[0];
+  constexpr std::size_t ChannelPanningAt = 64;
+  constexpr std::size_t ChannelVolumeAt = 128;
+  constexpr std::size_t SampleFlagsAt = 18;
+  constexpr std::size_t LoopEndAt = 56;
+  constexpr std::uint8_t LoopFlag = 0x10;
+  const auto looped = Edit(module).PutU8At(sample + SampleFlagsAt,
+                                           *U8At(module, sample + SampleFlagsAt) | LoopFlag);
+  const StrictCase cases[] = {
+      {"an Impulse Tracker 2.14 module", module, std::nullopt},
+      {"a surround channel", Edit(module).PutU8At(ChannelPanningAt, 100).Build(), std::nullopt},
+      {"a channel not in use of panning 255", Edit(module).PutU8At(ChannelPanningAt, 255).Build(),
+       std::nullopt},
+      {"a skip order", ItFixture{.Orders = {254, 0, 255}}.Build(), std::nullopt},
+      {"a loop that ends at the sample's end",
+       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1000).Build(), std::nullopt},
+      {"258 orders", Edit(module).PutLe16At(32, 258).Build(), ItRule::Counts},
+      {"257 instruments", Edit(module).PutLe16At(34, 257).Build(), ItRule::Counts},
+      {"4,001 samples", Edit(module).PutLe16At(36, 4001).Build(), ItRule::Counts},
+      {"4,001 patterns", Edit(module).PutLe16At(38, 4001).Build(), ItRule::Counts},
+      {"global volume 129", Edit(module).PutU8At(48, 129).Build(), ItRule::Volumes},
+      {"mix volume 129", Edit(module).PutU8At(49, 129).Build(), ItRule::Volumes},
+      {"separation 129", Edit(module).PutU8At(52, 129).Build(), ItRule::Volumes},
+      {"channel panning 65", Edit(module).PutU8At(ChannelPanningAt + 5, 65).Build(),
+       ItRule::Channels},
+      {"channel volume 65", Edit(module).PutU8At(ChannelVolumeAt + 63, 65).Build(),
+       ItRule::Channels},
+      {"an order names pattern 1 of 1", ItFixture{.Orders = {1, 255}}.Build(), ItRule::Orders},
+      {"an instrument not marked IMPI",
+       Edit(module).PutAsciiAt(layout.Instruments[0], "IMPX").Build(), ItRule::Instruments},
+      {"a sample not marked IMPS", ItFixture{.Samples = {{.Mark = "IMPX"}}}.Build(),
+       ItRule::Samples},
+      {"sample global volume 65", Edit(module).PutU8At(sample + 17, 65).Build(), ItRule::Samples},
+      {"sample volume 65", Edit(module).PutU8At(sample + 19, 65).Build(), ItRule::Samples},
+      {"a loop that ends past the sample",
+       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1001).Build(), ItRule::Samples},
+  };
+  ExpectVerdicts(StrictIt, cases);
+}
+
+TEST(StrictOgg, AFirstPageThatDoesMoreThanBeginBreaksTheRule) {
+  const auto withFirstPage = [](auto edit) {
+    std::vector<OggPage> pages = PagesOf(OggStreamFixture{});
+    edit(pages[0]);
+    return Serialise(pages).Bytes;
+  };
+  const StrictCase cases[] = {
+      {"a Vorbis stream", Serialise(PagesOf(OggStreamFixture{})).Bytes, std::nullopt},
+      {"an Opus stream", Serialise(PagesOf(OggStreamFixture{.Codec = OggFixtureCodec::Opus})).Bytes,
+       std::nullopt},
+      {"a first page that also ends the stream",
+       withFirstPage([](OggPage& page) { page.Flags = OggBeginsStream | OggEndsStream; }),
+       OggRule::FirstPage},
+      {"a first page that continues a packet",
+       withFirstPage([](OggPage& page) { page.Flags = OggBeginsStream | 0x01; }),
+       OggRule::FirstPage},
+      {"a first page at granule position 5", withFirstPage([](OggPage& page) { page.Granule = 5; }),
+       OggRule::FirstPage},
+      {"a first page of number 1", withFirstPage([](OggPage& page) { page.Sequence = 1; }),
+       OggRule::FirstPage},
+  };
+  ExpectVerdicts(StrictOgg, cases);
+}
+
+TEST(StrictFlac, StreamInfoOutOfRangeBreaksItsRule) {
+  const auto stream = FlacFixture{}.Bytes();  // 8-bit mono at 44,100 Hz
+  constexpr std::size_t MinBlockSizeAt = 8;
+  constexpr std::size_t MaxBlockSizeAt = 10;
+  constexpr std::size_t RateAt = 18;     // 20 bits, then channels and bits per sample
+  constexpr std::size_t BitsLowAt = 21;  // the low four bits of bits per sample - 1, on top
+  const StrictCase cases[] = {
+      {"an 8-bit stream", stream, std::nullopt},
+      {"a 16-bit stream at 8,000 Hz", FlacFixture{.SampleRate = 8000, .BitsPerSample = 16}.Bytes(),
+       std::nullopt},
+      {"least block size 15", Edit(stream).PutBe16At(MinBlockSizeAt, 15).Build(),
+       FlacRule::BlockSizes},
+      {"most block size below the least",
+       Edit(stream).PutBe16At(MinBlockSizeAt, 2000).PutBe16At(MaxBlockSizeAt, 1999).Build(),
+       FlacRule::BlockSizes},
+      {"sample rate 0",
+       Edit(stream)
+           .PutBe16At(RateAt, 0)
+           .PutU8At(RateAt + 2, *U8At(stream, RateAt + 2) & 0x0F)
+           .Build(),
+       FlacRule::SampleFormat},
+      {"sample rate 700,000 Hz",
+       Edit(stream)
+           .PutBe16At(RateAt, 0xAAE6)
+           .PutU8At(RateAt + 2, *U8At(stream, RateAt + 2) & 0x0F)
+           .Build(),
+       FlacRule::SampleFormat},
+      {"3 bits per sample",
+       Edit(stream).PutU8At(BitsLowAt, (*U8At(stream, BitsLowAt) & 0x0F) | 0x20).Build(),
+       FlacRule::SampleFormat},
+  };
+  ExpectVerdicts(StrictFlac, cases);
+}
+
+std::vector<std::uint8_t> WithEmphasis(std::vector<std::uint8_t> frames, std::size_t at,
+                                       std::uint8_t emphasis) {
+  return Edit(frames).PutU8At(at + 3, (*U8At(frames, at + 3) & ~0x03) | emphasis).Build();
+}
+
+TEST(StrictMp3, UndefinedTagFlagsAndTheReservedEmphasisBreakTheirRules) {
+  const auto frames = Frames(MpegFrame{}, 5);
+  const auto tagged = [&frames](Id3v2Fixture tag) {
+    return ByteBuilder().Append(tag.Build()).Append(frames).Build();
+  };
+  const StrictCase cases[] = {
+      {"frames without a tag", frames, std::nullopt},
+      {"frames of emphasis 50/15 ms", WithEmphasis(frames, 0, 1), std::nullopt},
+      {"a version 2.3 tag and frames", tagged({}), std::nullopt},
+      {"a version 2.4 tag with a footer", tagged({.Version = 4, .Footer = true}), std::nullopt},
+      {"a version 2.3 tag marked experimental", tagged({.ExtraFlags = 0x20}), std::nullopt},
+      {"a version 2.2 tag",
+       tagged({.Version = 2, .Frames = {Id3Text("TT2", Id3TextForm::Latin1, U"demo")}}),
+       std::nullopt},
+      {"the reserved emphasis without a tag", WithEmphasis(frames, 0, 2), Mp3Rule::Emphasis},
+      {"the reserved emphasis after a tag",
+       ByteBuilder().Append(Id3v2Fixture{}.Build()).Append(WithEmphasis(frames, 0, 2)).Build(),
+       Mp3Rule::Emphasis},
+      {"a version 2.3 tag with flag 10h", tagged({.ExtraFlags = 0x10}), Mp3Rule::TagFlags},
+      {"a version 2.4 tag with flag 08h", tagged({.Version = 4, .ExtraFlags = 0x08}),
+       Mp3Rule::TagFlags},
+      {"a version 2.2 tag with flag 20h",
+       tagged({.Version = 2,
+               .ExtraFlags = 0x20,
+               .Frames = {Id3Text("TT2", Id3TextForm::Latin1, U"demo")}}),
+       Mp3Rule::TagFlags},
+  };
+  ExpectVerdicts(StrictMp3, cases);
 }
 
 }  // namespace
