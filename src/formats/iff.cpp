@@ -109,13 +109,14 @@ constexpr std::uint32_t VoiceHeaderSize = 20;
 constexpr std::uint8_t MaxCompression = 1;
 constexpr std::uint32_t FullVolume = 0x10000;  // 1.0 in 16.16 fixed point
 
+// Compressed AIFF-C data may give 0 bits per sample; plain AIFF samples have 1 to 32.
 bool CommonHoldsUp(const CommonFields& common, IffForm form) {
   const std::uint16_t bits = common.Be16<6>();
   const std::uint16_t exponent = common.Be16<8>();  // the sign bit must be clear
-  const std::uint16_t maxBits = form == IffForm::AiffC ? MaxAifcBits : MaxAiffBits;
-  return common.Be16<0>() >= 1 && bits >= (form == IffForm::AiffC ? 0 : 1) && bits <= maxBits &&
-         exponent >= ExponentOfOne && exponent <= ExponentOfMegahertz &&
-         (common.U8<10>() & LeadingMantissaBit) != 0;
+  const bool bitsHoldUp =
+      form == IffForm::AiffC ? bits <= MaxAifcBits : bits >= 1 && bits <= MaxAiffBits;
+  return common.Be16<0>() >= 1 && bitsHoldUp && exponent >= ExponentOfOne &&
+         exponent <= ExponentOfMegahertz && (common.U8<10>() & LeadingMantissaBit) != 0;
 }
 
 bool VoiceHoldsUp(const VoiceFields& voice) {

@@ -81,7 +81,7 @@ std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room)
 
 // What /STRICT holds a sound form to: chunks with names of printable characters that lie inside
 // the form; for AIFF and AIFF-C a common chunk of 18 bytes or more (22 for AIFF-C) with 1 or
-// more channels, 1 to 32 bits per sample (up to 64 for AIFF-C) and a rate from 1 Hz to 1 MHz as
+// more channels, 1 to 32 bits per sample (0 to 64 for AIFF-C) and a rate from 1 Hz to 1 MHz as
 // a normalised 80-bit float; for 8SVX a voice header of 20 bytes or more with a rate, 1 or more
 // octaves, compression 0 or 1 and a volume of at most 1.0; and the sound data chunk (SSND,
 // BODY) whenever the header counts samples.

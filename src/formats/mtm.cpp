@@ -92,13 +92,13 @@ void RecogniseMtm(RunState& run) {
 
 namespace {
 
-// The whole 66-byte header, from the signature on.
-using MtmFullHeader = HeaderBytes<66>;
+// The whole 66-byte header, from the signature on; its offsets are module offsets.
+using MtmModuleHeader = HeaderBytes<66>;
 constexpr std::size_t VersionAt = 3;
-constexpr std::size_t FullTracksAt = 24;
-constexpr std::size_t FullLastPatternAt = 26;
+constexpr std::size_t ModuleTracksAt = 24;
+constexpr std::size_t ModuleLastPatternAt = 26;
 constexpr std::size_t LastOrderAt = 27;
-constexpr std::size_t FullSamplesAt = 30;
+constexpr std::size_t ModuleSamplesAt = 30;
 constexpr std::size_t RowsPerTrackAt = 32;
 constexpr std::size_t ChannelsAt = 33;
 constexpr std::size_t PanningAt = 34;
@@ -116,7 +116,7 @@ constexpr std::uint8_t MaxLastOrder = 127;
 constexpr std::uint8_t MaxPanning = 15;
 constexpr std::uint8_t MaxVolume = 64;
 
-StrictBreak HeaderBreak(const MtmFullHeader& header) {
+StrictBreak HeaderBreak(const MtmModuleHeader& header) {
   if ((header.U8<VersionAt>() & VersionMajorMask) != VersionOne) return MtmRule::Version;
   if (header.U8<RowsPerTrackAt>() > MaxRowsPerTrack) return MtmRule::RowsPerTrack;
   const std::uint8_t channels = header.U8<ChannelsAt>();
@@ -150,12 +150,12 @@ bool TracksHoldUp(std::span<const std::uint8_t> table, std::uint16_t tracks) {
 }  // namespace
 
 StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t) {
-  MtmFullHeader header;
+  MtmModuleHeader header;
   if (readAt(0, header.Span())) return MtmRule::Version;
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
-  const std::uint16_t tracks = header.Le16<FullTracksAt>();
-  const std::uint8_t lastPattern = header.U8<FullLastPatternAt>();
-  const std::uint8_t samples = header.U8<FullSamplesAt>();
+  const std::uint16_t tracks = header.Le16<ModuleTracksAt>();
+  const std::uint8_t lastPattern = header.U8<ModuleLastPatternAt>();
+  const std::uint8_t samples = header.U8<ModuleSamplesAt>();
 
   std::vector<std::uint8_t> records(MtmSampleRecordSize * samples);
   if (readAt(FirstSampleRecord, records) || !SamplesHoldUp(records, samples)) {

@@ -56,6 +56,9 @@ namespace {
 
 // The header: signature, 1Ah, first-block offset, version and check word.
 using VocHeader = HeaderBytes<26>;
+constexpr std::size_t EndOfTextAt = 19;
+constexpr std::size_t VersionAt = 22;
+constexpr std::size_t CheckWordAt = 24;
 constexpr std::uint8_t EndOfText = 0x1A;
 constexpr std::uint16_t HeaderSize = 26;
 constexpr std::uint16_t CheckBase = 0x1234;
@@ -121,11 +124,11 @@ bool BlockHoldsUp(const OffsetReader& readAt, std::uint8_t type, std::int64_t da
 StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size) {
   VocHeader header;
   if (readAt(0, header.Span())) return VocRule::Marker;
-  if (header.U8<19>() != EndOfText) return VocRule::Marker;
+  if (header.U8<EndOfTextAt>() != EndOfText) return VocRule::Marker;
   std::int64_t at = header.Le16<FirstBlockOffsetField>();
   if (at < HeaderSize) return VocRule::HeaderSize;
-  const std::uint16_t version = header.Le16<22>();
-  if (header.Le16<24>() != static_cast<std::uint16_t>(~version + CheckBase)) {
+  const std::uint16_t version = header.Le16<VersionAt>();
+  if (header.Le16<CheckWordAt>() != static_cast<std::uint16_t>(~version + CheckBase)) {
     return VocRule::Version;
   }
   for (int walked = 0; walked < VocMaxBlocksChecked; ++walked) {

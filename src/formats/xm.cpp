@@ -195,7 +195,7 @@ StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
 // instruments of 16 samples each.
 StrictBreak StrictXm(const OffsetReader& readAt, std::int64_t) {
   XmHeader header;
-  if (readAt(0, header.Span())) return XmRule::Marker;
+  if (readAt(0, header.Span())) return XmRule::HeaderSize;  // too short for its order table
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
   std::int64_t offset = HeaderSizeAt + std::int64_t{header.Le32<HeaderSizeAt>()};
   for (std::uint16_t p = 0; p < header.Le16<PatternsAt>(); ++p) {

@@ -418,6 +418,8 @@ TEST(StrictIff, EachFieldOutOfRangeBreaksItsRule) {
     edited.Data = ByteBuilder().Append(voice.Data).PutU8At(at, value).Build();
     return edited;
   };
+  IffFixture aifcOfNoBits = AifcFixture();
+  aifcOfNoBits.Chunks = {AifcFver(), AifcComm(100, 1, 0), Ssnd()};
   IffFixture aifcOfAiffComm = AifcFixture();
   aifcOfAiffComm.Chunks = {AifcFver(), AiffComm(), Ssnd()};
   const StrictCase cases[] = {
@@ -427,6 +429,7 @@ TEST(StrictIff, EachFieldOutOfRangeBreaksItsRule) {
       {"a named 16-bit stereo AIFF at 44,100 Hz",
        withChunks({Name("tune"), AiffComm(100, 2, 16, 44100), Ssnd(400)}), std::nullopt},
       {"an AIFF of no frames without sound data", withChunks({AiffComm(0)}), std::nullopt},
+      {"an AIFF-C of 0 bits, as compressed data may give", aifcOfNoBits.Build(), std::nullopt},
       {"a chunk name with a control byte",
        withChunks({AiffComm(), IffChunk{.Id = "NA\x01E"}, Ssnd()}), IffRule::Chunks},
       {"a chunk that runs past the form",
