@@ -39,11 +39,15 @@ TEST(RunZephran, WithoutArgumentsWritesTheUsageAndEndsWithZero) {
 }
 
 TEST(RunZephran, SwitchAsTheOnlyArgumentIsAMaskThatMatchesNothing) {
-  FakeRun fake;
-  fake.Files.Add("GAME.DAT", {});
-  const std::vector<std::string> arguments = {"/stm"};
-  EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
-  EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+  for (const char* only : {"/stm", "/STRICT"}) {
+    SCOPED_TRACE(only);
+    FakeRun fake;
+    fake.Files.Add("GAME.DAT", {});
+    const std::vector<std::string> arguments = {only};
+    EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
+    EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+    EXPECT_FALSE(fake.Run.Strict);
+  }
 }
 
 TEST(RunZephran, NoMatchEndsWithOne) {
