@@ -23,7 +23,10 @@ class FakeConsole final : public Console {
  public:
   void Write(std::string_view bytes) override { Output += bytes; }
   void SetColour(PcColour colour) override {
-    if (ShowColours) Output += "<" + std::to_string(static_cast<int>(colour)) + ">";
+    if (!ShowColours) return;
+    Output += '<';
+    Output += std::to_string(static_cast<int>(colour));
+    Output += '>';
   }
   void RestoreSavedAttribute() override {
     if (ShowColours) Output += "<saved>";
@@ -34,6 +37,10 @@ class FakeConsole final : public Console {
   std::string Output;
   std::deque<std::string> Answers;
   bool ShowColours = false;
+  // Runs while a question waits for its answer, with the question's number (from 1), as
+  // another program might run meanwhile.
+  std::function<void(int question)> WhileAsking;
+  int Questions = 0;
 };
 
 // One block transfer of a MemoryFile, as the code under test asked for it.
