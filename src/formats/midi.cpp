@@ -101,8 +101,7 @@ bool DivisionHoldsUp(std::uint16_t division) {
 
 }  // namespace
 
-// The tracks lie back to back from the header's end to the measured size; at most the header's
-// track count of them are walked.
+// The tracks lie back to back from the header's end to the measured size.
 StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size) {
   MidiHeader header;
   if (readAt(0, header.Span())) return MidiRule::HeaderLength;
@@ -115,7 +114,7 @@ StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size) {
 
   std::int64_t at = static_cast<std::int64_t>(header.Bytes.size());
   if (at >= size) return MidiRule::Tracks;
-  for (std::uint16_t walked = 0; at < size; ++walked) {
+  for (int walked = 0; walked < MidiMaxTracksChecked && at < size; ++walked) {
     HeaderBytes<4> length;
     HeaderBytes<EndOfTrack.size()> last;
     if (walked == tracks || readAt(at + ChunkLengthOffset, length.Span())) return MidiRule::Tracks;

@@ -33,6 +33,10 @@ struct MidiRule {
   static constexpr std::string_view Tracks = "1 to track count tracks, each with its end";
 };
 
+// The first MidiMaxTracksChecked tracks are checked and a longer file is taken as it stands, so
+// that a hit costs a few reads even where crafted headers chain into each other's tracks.
+inline constexpr int MidiMaxTracksChecked = 64;
+
 StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -37,8 +37,9 @@ struct VocRule {
   static constexpr std::string_view Terminator = "a chain that ends with a terminator";
 };
 
-// The first VocMaxBlocksChecked blocks are checked; a longer chain is taken as it stands.
-inline constexpr int VocMaxBlocksChecked = 4096;
+// The first VocMaxBlocksChecked blocks are checked and a longer chain is taken as it stands, so
+// that a hit costs a few reads even where crafted headers lead into one long chain.
+inline constexpr int VocMaxBlocksChecked = 64;
 
 StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size);
 

@@ -326,6 +326,11 @@ TEST(StrictWav, EachFieldOutOfRangeBreaksItsRule) {
   ExpectVerdicts(StrictWav, cases);
 }
 
+// A format 1 file of `count` tracks of 8 bytes each.
+std::vector<std::uint8_t> ManyTracks(std::size_t count) {
+  return MidiFixture{.Chunks = std::vector<MidiChunk>(count, MidiChunk{.DataBytes = 8})}.Build();
+}
+
 TEST(StrictMidi, EachFieldOutOfRangeBreaksItsRule) {
   const auto file = MidiFixture{}.Build();  // format 1, two tracks
   constexpr std::size_t TrackCountAt = 10;
@@ -350,6 +355,16 @@ TEST(StrictMidi, EachFieldOutOfRangeBreaksItsRule) {
        MidiRule::Tracks},
       {"a track without its end",
        MidiFixture{.Chunks = {{.DataBytes = 100}, {.DataBytes = 3}}}.Build(), MidiRule::Tracks},
+      {"a track without its end beyond the tracks checked",
+       Edit(ManyTracks(MidiMaxTracksChecked + 1))
+           .PutU8At(ManyTracks(MidiMaxTracksChecked + 1).size() - 2, 0)
+           .Build(),
+       std::nullopt},
+      {"a track without its end as the last one checked",
+       Edit(ManyTracks(MidiMaxTracksChecked))
+           .PutU8At(ManyTracks(MidiMaxTracksChecked).size() - 2, 0)
+           .Build(),
+       MidiRule::Tracks},
       {"no track at all",
        Edit(MidiFixture{.Chunks = {}}.Build()).PutBe16At(TrackCountAt, 1).Build(),
        MidiRule::Tracks},
@@ -391,6 +406,23 @@ TEST(StrictVoc, EachFieldOutOfRangeBreaksItsRule) {
        VocRule::Blocks},
       {"a chain that ends at type 10",
        ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(10).Build(),
+       VocRule::Terminator},
+      {"a chain that ends at type 10 beyond the blocks checked",
+       ByteBuilder()
+           .Append(VocFixture{.Blocks = std::vector<VocBlock>(VocMaxBlocksChecked, SoundData8(4)),
+                              .Terminated = false}
+                       .Build())
+           .U8(10)
+           .Build(),
+       std::nullopt},
+      {"a chain that ends at type 10 as the last block checked",
+       ByteBuilder()
+           .Append(
+               VocFixture{.Blocks = std::vector<VocBlock>(VocMaxBlocksChecked - 1, SoundData8(4)),
+                          .Terminated = false}
+                   .Build())
+           .U8(10)
+           .Build(),
        VocRule::Terminator},
       {"a chain cut off after a type byte",
        ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(1).Build(),
