@@ -5,9 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/chain_memo.h"
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
-#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -38,5 +39,7 @@ struct MidiRule {
 inline constexpr int MidiMaxTracksChecked = 64;
 
 StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size);
+
+Recognised RecogniseMidi(const Hit& hit);
 
 }  // namespace zephran

@@ -4,11 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
-
 namespace zephran {
 
 namespace {
@@ -31,21 +26,21 @@ struct MtmFind {
   std::int64_t Size = 0;
 };
 
-// Reads the header and the sample lengths of the module at the ScanCursor. Nullopt when the
-// hit is dropped: rejected, or a read fell short.
-std::optional<MtmFind> MeasureMtmAt(RunState& run) {
-  const std::int64_t start = run.ScanCursor;
+// Reads the header and the sample lengths of the module. Nullopt when the hit is dropped:
+// rejected, or a read fell short.
+std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t room) {
   MtmFind find;
-  if (ReadQuiet(run, start + MtmHeaderOffset, find.Header.Span())) return std::nullopt;
+  if (readAt(MtmHeaderOffset, find.Header.Span())) return std::nullopt;
   const MtmCounts counts = ReadMtmCounts(find.Header);
-  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;
+  // Filled by the read before it is used; zeroing its 9 KiB at every hit would show in the scan
+  // of a file dense with "MTM".
+  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;  // NOLINT(*-member-init)
   const std::span<std::uint8_t> lengths(lengthBytes.data(), MtmSampleLengthsSpan(counts.Samples));
-  if (!lengths.empty() && ReadQuiet(run, start + MtmFirstSampleLengthOffset, lengths)) {
+  if (!lengths.empty() && readAt(MtmFirstSampleLengthOffset, lengths)) {
     return std::nullopt;  // short read
   }
-  const auto size =
-      MeasureMtm(counts, MtmSampleTotal(lengths, counts.Samples), run.FileSizeSnapshot - start);
-  if (!size || !KeptByStrictRun(run, StrictMtm, start, *size)) return std::nullopt;
+  const auto size = MeasureMtm(counts, MtmSampleTotal(lengths, counts.Samples), room);
+  if (!size) return std::nullopt;
   find.Size = *size;
   return find;
 }
@@ -79,15 +74,10 @@ std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sam
   return size;
 }
 
-void RecogniseMtm(RunState& run) {
-  if (const auto find = MeasureMtmAt(run)) {
-    PrintFindReport(run, {.Kind = "Найден MTM",
-                          .Title = FindTitle{find->Header.Field<0, MtmTitleWidth>()},
-                          .Size = find->Size,
-                          .Start = run.ScanCursor});
-    OfferSave(run, run.ScanCursor, find->Size, ".mtm");
-  }
-  run.ScanCursor += MtmStep;  // found or not, and after a short read
+Recognised RecogniseMtm(const Hit& hit) {
+  const auto find = MeasureMtmAt(hit.ReadAt, hit.Room);
+  if (!find) return Dropped();
+  return Accepted({.Title = TitleFrom(find->Header.Field<0, MtmTitleWidth>()), .Size = find->Size});
 }
 
 namespace {
@@ -106,7 +96,7 @@ constexpr std::int64_t FirstSampleRecord = 66;
 constexpr std::size_t RecordLengthAt = 22;
 constexpr std::size_t RecordVolumeAt = 35;
 constexpr std::int64_t OrderTableSize = 128;
-constexpr int ChannelsPerPattern = 32;
+constexpr std::size_t TrackNumberBytes = 64;  // per pattern: a 16-bit track for each of 32 channels
 
 constexpr std::uint8_t VersionMajorMask = 0xF0;
 constexpr std::uint8_t VersionOne = 0x10;
@@ -167,7 +157,7 @@ StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t) {
     return MtmRule::Orders;
   }
   const std::int64_t patternTableAt = ordersAt + OrderTableSize + TrackSize * tracks;
-  std::vector<std::uint8_t> table(2 * ChannelsPerPattern * (std::size_t{lastPattern} + 1));
+  std::vector<std::uint8_t> table(TrackNumberBytes * (std::size_t{lastPattern} + 1));
   if (readAt(patternTableAt, table) || !TracksHoldUp(table, tracks)) {
     return MtmRule::Tracks;
   }

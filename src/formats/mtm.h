@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 #include "formats/strict.h"
 
 namespace zephran {
@@ -62,5 +63,7 @@ struct MtmRule {
 };
 
 StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t size);
+
+Recognised RecogniseMtm(const Hit& hit);
 
 }  // namespace zephran

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 #include "formats/strict.h"
 
 namespace zephran {
@@ -41,9 +42,7 @@ inline std::int64_t S3mParagraphOffset(std::uint16_t parapointer) {
 // Module offset where a sampled instrument's data end, or 0 for a header not marked "SCRS".
 std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header);
 
-// The module's size when it is a find: some sample data, ending within the `room` bytes from
-// the module start to the end of the scanned file.
-std::optional<std::int64_t> FitS3m(std::int64_t size, std::int64_t room);
+Recognised RecogniseS3m(const Hit& hit);
 
 // What /STRICT holds an S3M header to: Scream Tracker 3 writes 1Ah after the title, file type
 // 16 and sample format 1 or 2; at most 256 orders, 255 instruments and 256 patterns; channel

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 #include "formats/strict.h"
 
 namespace zephran {
@@ -32,9 +33,7 @@ using StmHead = HeaderBytes<StmHeadSize>;
 // lowest-numbered among equals) and a non-zero length. 0 when there is no such record.
 std::int64_t MeasureStm(const StmHead& head);
 
-// The song's size when it is a find: non-zero and within the `room` bytes from the song start
-// to the end of the scanned file.
-std::optional<std::int64_t> FitStm(std::int64_t size, std::int64_t room);
+Recognised RecogniseStm(const Hit& hit);
 
 // What /STRICT holds an STM header to: Scream Tracker 2 writes file type 2 (a module) and
 // version 2.x, at most 64 patterns, volumes 0..64, loops inside their sample (loop end FFFFh:

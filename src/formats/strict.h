@@ -19,11 +19,6 @@ using StrictBreak = std::optional<std::string_view>;
 // measure made of it. Run only on finds, after that measure.
 using StrictCheck = StrictBreak (*)(const OffsetReader& readAt, std::int64_t size);
 
-// True when the run keeps the find that starts at `start`: always without /STRICT, and with it
-// when the find keeps its kind's rules. Reads through ReadQuiet, which changes nothing on a
-// shortfall.
-bool KeptByStrictRun(RunState& run, StrictCheck check, std::int64_t start, std::int64_t size);
-
 // Printable ASCII, as chunk names of the RIFF and IFF forms are.
 constexpr bool IsPrintableAscii(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/chain_memo.h"
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
-#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -42,5 +43,7 @@ struct VocRule {
 inline constexpr int VocMaxBlocksChecked = 64;
 
 StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size);
+
+Recognised RecogniseVoc(const Hit& hit);
 
 }  // namespace zephran

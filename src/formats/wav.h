@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/strict.h"
 
 namespace zephran {
@@ -28,5 +29,7 @@ struct WavRule {
 };
 
 StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size);
+
+Recognised RecogniseWav(const Hit& hit);
 
 }  // namespace zephran

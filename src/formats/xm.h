@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
 
@@ -43,5 +44,9 @@ struct XmRule {
 // Walks the header, the pattern headers and the instrument and sample headers on its own, so
 // that it can run before anything of the find is shown.
 StrictBreak StrictXm(const OffsetReader& readAt, std::int64_t size);
+
+// Announces the module before it reads anything, and its title once that is read. No fit test:
+// a module whose size runs past the end of the scanned file is offered all the same.
+Recognised RecogniseXm(const Hit& hit);
 
 }  // namespace zephran

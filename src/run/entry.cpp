@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/file_list.h"
+#include "run/signature_table.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
 #include "version.h"
@@ -23,7 +24,7 @@ constexpr std::string_view Usage =
 // are not switch texts. They join the file list and do not count for the signature table; nor
 // does a name of something else that exists (a directory, a FIFO, a dangling link), which the
 // shell expands as readily: `zephran *` in a folder with subfolders must still search for
-// every kind. A modifier switch sets its run-wide flag and does not count either.
+// every kind.
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
@@ -34,13 +35,15 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   SortedArguments sorted;
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
+    // A switch, or a text that names nothing, counts for the table; an existing regular file
+    // joins the list; any other name that exists (a directory, say) is left out. A modifier
+    // sets its flag and counts for nothing.
+    const bool isSwitch = IsSwitchText(argument);
     if (IsStrictSwitch(argument)) {
       sorted.Strict = true;
-    } else if (IsSwitchText(argument)) {
-      sorted.ForTable.push_back(argument);
-    } else if (files.IsRegularFile(argument)) {
+    } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
-    } else if (!files.Exists(argument)) {
+    } else if (isSwitch || !files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
     }
   }

@@ -12,6 +12,7 @@
 #include "formats/flac.h"
 #include "formats/iff.h"
 #include "formats/it.h"
+#include "formats/kind_table.h"
 #include "formats/midi.h"
 #include "formats/mod.h"
 #include "formats/mp3.h"
@@ -635,6 +636,14 @@ TEST(StrictMp3, UndefinedTagFlagsAndTheReservedEmphasisBreakTheirRules) {
        Mp3Rule::TagFlags},
   };
   ExpectVerdicts(StrictMp3, cases);
+}
+
+// A row without its rules would let every hit of its slot through a strict run unchecked.
+TEST(KindTable, EveryRowHasItsStrictRules) {
+  for (const KindRow& row : KindTable) {
+    SCOPED_TRACE(std::string(row.Signature));
+    EXPECT_NE(row.Strict, nullptr);
+  }
 }
 
 }  // namespace
