@@ -67,6 +67,14 @@ for file in "$inputs"/*.bin; do
     "$(ratio "$z" "$c")" "$(ratio "$z" "$r")" "$(ratio "$z" "$o")" "$rss"
 done
 
+# /STRICT on the random file: its finds (none, where the default checks take some) and its time.
+random_file=$inputs/no-finds-1024M.bin
+finds() { "$program" "$random_file" "$@" </dev/null | grep -ac 'Найден' || true; }
+read -r plain _ < <(measure "$program" "$random_file")
+read -r strict _ < <(measure "$program" "$random_file" /STRICT)
+printf '%s: %s finds in %s s; with /STRICT %s finds in %s s\n' "$(basename "$random_file")" \
+  "$(finds)" "$plain" "$(finds /STRICT)" "$strict"
+
 # Side by side, each run once before it counts; standard input is /dev/null.
 if command -v hyperfine >/dev/null; then
   for file in no-finds-1024M.bin ff-rich-1024M.bin; do
