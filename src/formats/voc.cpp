@@ -1,7 +1,5 @@
 #include "formats/voc.h"
 
-#include <vector>
-
 #include "formats/byte_fields.h"
 
 namespace zephran {
@@ -15,26 +13,15 @@ constexpr std::int64_t FirstBlockOffsetField = 20;
 // nullopt for a short read. Headers whose chains join share the rest of the walk.
 ChainMemo::Outcome WalkBlocks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
                               ChainMemo::View chains) {
-  std::vector<std::int64_t> passed;
-  ChainMemo::Outcome end;
-  for (int block = 0;; ++block) {
-    if (const auto known = chains.Find(offset)) {
-      end = *known;
-      break;
-    }
-    if (block % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+  using Link = ChainMemo::Link;
+  return chains.Walk(offset, [&readAt, room](std::int64_t block) {
     HeaderBytes<1> type;
     HeaderBytes<3> length;
-    if (readAt(offset, type.Span())) break;
-    if (!VocBlockCarriesLength(type.U8<0>()) || offset + 1 >= room) {
-      end = offset + 1;
-      break;
-    }
-    if (readAt(offset + 1, length.Span())) break;
-    offset += 4 + std::int64_t{length.Le24<0>()};  // the type byte, the length and the data
-  }
-  for (const std::int64_t block : passed) chains.Remember(block, end);
-  return end;
+    if (readAt(block, type.Span())) return Link::ShortRead();
+    if (!VocBlockCarriesLength(type.U8<0>()) || block + 1 >= room) return Link::EndsAt(block + 1);
+    if (readAt(block + 1, length.Span())) return Link::ShortRead();
+    return Link::To(block + 4 + std::int64_t{length.Le24<0>()});  // type, length and data
+  });
 }
 
 }  // namespace
