@@ -9,6 +9,7 @@
 #include "run/signature_table.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/planted.h"
 #include "support/slot_hit.h"
 
 namespace zephran::testing {
@@ -56,18 +57,6 @@ std::string Spins(int phase, int count) {
 }
 constexpr std::string_view Erase = "\b ";
 constexpr std::string_view EndOfFileLine = "\b \n";
-
-// Zero bytes (no signature starts with one) with signature texts planted at offsets.
-std::vector<std::uint8_t> Planted(std::size_t size,
-                                  std::vector<std::pair<std::size_t, std::string>> texts) {
-  ByteBuilder bytes;
-  bytes.Fill(size);
-  for (const auto& [offset, text] : texts) {
-    if (offset + text.size() > size) ADD_FAILURE() << "text planted beyond the end";
-    bytes.PutAsciiAt(offset, text);
-  }
-  return bytes.Build();
-}
 
 // A run whose slots all call RecordHit, scanning GAME.DAT.
 struct RecordingScan {
