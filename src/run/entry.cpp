@@ -22,6 +22,7 @@ namespace {
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
+  bool Strict = false;
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
@@ -29,9 +30,12 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
     // A switch, or a text that names nothing, counts for the table; an existing regular file
-    // joins the list; any other name that exists (a directory, say) is left out.
+    // joins the list; any other name that exists (a directory, say) is left out. A modifier
+    // sets its flag and counts for nothing.
     const bool isSwitch = IsSwitchText(argument);
-    if (!isSwitch && files.IsRegularFile(argument)) {
+    if (IsStrictSwitch(argument)) {
+      sorted.Strict = true;
+    } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
     } else if (isSwitch || !files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
@@ -64,6 +68,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.OutputCounter = 0;
   const SortedArguments sorted = SortArguments(run.Files, arguments);
   BuildSignatureTable(run.Table, sorted.ForTable);
+  run.Strict = sorted.Strict;
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {
