@@ -53,9 +53,7 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
 // test: both then judge against one size, read at the start of this pass, and the walk never
 // asks a file whose size cannot be read.
 Recognised RecogniseMidi(const Hit& hit) {
-  const auto size = MeasureMidi(hit.ReadAt, hit.Room, hit.Chains);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureMidi(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {

@@ -42,9 +42,7 @@ std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t 
 // The walk ends only where it has read a type byte, so the find always lies within the scanned
 // file: there is no fit test.
 Recognised RecogniseVoc(const Hit& hit) {
-  const auto size = MeasureVoc(hit.ReadAt, hit.Room, hit.Chains);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureVoc(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {
