@@ -5,6 +5,7 @@
 
 #include "console/text.h"
 #include "extract/answer.h"
+#include "extract/messages.h"
 #include "scan/block_io.h"
 #include "scan/messages.h"
 
@@ -16,7 +17,7 @@ constexpr std::int64_t CopyBlockSize = static_cast<std::int64_t>(ScanChunkSize);
 
 bool ConfirmOverwrite(RunState& run) {
   run.Con.Write(Bel);
-  run.Con.Write("Файл с таким именем уже существует. Перезаписать? (Y/N)\n");
+  run.Con.Write(OverwriteQuestion);
   const std::optional<char> answer = ReadAnswerLetter(run);
   return AnswerIs(answer, 'Y');
 }
@@ -55,7 +56,7 @@ void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t siz
 
 std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64_t size,
                                    const std::string& name) {
-  run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
+  run.Con.Write(std::string(WritingToMessage) + PrintablePath(name) + "\n");
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return std::nullopt;
   run.Window.DropForAFreshView();  // creating the file may empty the one under scan
@@ -63,7 +64,7 @@ std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {
     run.Con.Write(Bel);
-    run.Con.Write("Не могу открыть файл на запись\n");
+    run.Con.Write(CannotCreateMessage);
     throw EndOfRun{1};
   }
   CopyRange(run, *output, start, size);

@@ -1,6 +1,7 @@
 #include "extract/find_report.h"
 
 #include "console/text.h"
+#include "extract/messages.h"
 
 namespace zephran {
 
@@ -26,19 +27,20 @@ void PrintKindLine(RunState& run, std::string_view kind) {
 }
 
 void PrintChannelLine(RunState& run, std::string_view channels) {
-  std::string line = "Число каналов: ";
+  std::string line(ChannelsLabel);
   for (char c : channels) line += Cp866Glyph(static_cast<std::uint8_t>(c));
   run.Con.Write(line + "\n");
 }
 
 void PrintTitleLine(RunState& run, const FindTitle& title) {
-  run.Con.Write(title.Placement == TitlePlacement::NextLine ? "Название: \n" : "Название: ");
+  run.Con.Write(std::string(TitleLabel) +
+                (title.Placement == TitlePlacement::NextLine ? "\n" : ""));
   run.Con.Write(Cp866ToUtf8(title.Bytes) + "\n");
 }
 
 void PrintSizeAndOffsetLines(RunState& run, std::int64_t size, std::int64_t start) {
-  run.Con.Write("Размер: " + std::to_string(size) + " (" + FormatHex32(size) + "h)\n");
-  run.Con.Write("Смещение от начала файла: " + std::to_string(start) + " (" + FormatHex32(start) +
+  run.Con.Write(std::string(SizeLabel) + std::to_string(size) + " (" + FormatHex32(size) + "h)\n");
+  run.Con.Write(std::string(OffsetLabel) + std::to_string(start) + " (" + FormatHex32(start) +
                 "h)\n");
 }
 

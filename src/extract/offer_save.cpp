@@ -2,6 +2,7 @@
 
 #include "extract/answer.h"
 #include "extract/copy_out.h"
+#include "extract/messages.h"
 #include "extract/output_name.h"
 
 namespace zephran {
@@ -11,7 +12,7 @@ std::optional<std::string> OfferSave(RunState& run, std::int64_t start, std::int
   if (run.SkipAllFlag) return std::nullopt;
   std::optional<char> answer;
   if (!run.SaveAllFlag) {
-    run.Con.Write("Изволите записать (Y/N/A/S)? ");
+    run.Con.Write(SaveQuestion);
     answer = ReadAnswerLetter(run);
     if (AnswerIs(answer, 'S')) {
       run.SkipAllFlag = true;

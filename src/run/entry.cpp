@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/file_list.h"
+#include "run/messages.h"
 #include "run/signature_table.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
@@ -12,13 +13,6 @@
 namespace zephran {
 
 namespace {
-
-constexpr std::string_view Usage =
-    "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
-    "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
-    "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
-    "Примеры: ZEPHRAN.EXE *.dat\n"
-    "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
 // The arguments after the mask that the shell expanded from it: existing regular files that
 // are not switch texts. They join the file list and do not count for the signature table; nor
@@ -65,7 +59,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.SkipAllFlag = false;
   run.Con.Write(Banner);
   if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
-    run.Con.Write(Usage);
+    run.Con.Write(UsageMessage);
     return 0;
   }
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
@@ -79,7 +73,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {
     run.Con.Write(Bel);
-    run.Con.Write("Не найдено файлов для обработки\n");
+    run.Con.Write(NoFilesMessage);
     return 1;
   }
   try {

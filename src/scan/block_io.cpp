@@ -7,7 +7,7 @@ namespace zephran {
 bool ReadChecked(RunState& run, File& file, std::int64_t position, std::span<std::uint8_t> into) {
   if (file.ReadAt(position, into) == into.size()) return false;
   run.Con.Write(Bel);
-  run.Con.Write("Ошибка чтения\n");
+  run.Con.Write(ReadErrorMessage);
   run.ScanCursor = run.FileSizeSnapshot;
   return true;
 }
@@ -21,7 +21,7 @@ bool WriteChecked(RunState& run, File& file, std::int64_t position,
 
 void ReportWriteFailure(RunState& run) {
   run.Con.Write(Bel);
-  run.Con.Write("Ошибка записи\n");
+  run.Con.Write(WriteErrorMessage);
   run.ScanCursor = run.FileSizeSnapshot;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formats/byte_fields.h"
+#include "scan/messages.h"
 
 namespace zephran {
 
@@ -55,23 +56,23 @@ std::optional<std::string_view> NameEntryPacker(File& file) {
   const std::int64_t entry = (paragraphs + cs) * 16 + ip;
   const std::optional<Group> first = ReadGroup(file, entry);
   const std::optional<Group> second = ReadGroup(file, entry + 4);
-  if (first == DietEntry) return "Упакован DIET'ом";
-  if (first == LzexeEntry[0] && second == LzexeEntry[1]) return "Упакован LZEXE";
-  if (first == ProPackEntry[0] && second == ProPackEntry[1]) return "Упакован PRO-PACK'ом";
+  if (first == DietEntry) return PackedByDietMessage;
+  if (first == LzexeEntry[0] && second == LzexeEntry[1]) return PackedByLzexeMessage;
+  if (first == ProPackEntry[0] && second == ProPackEntry[1]) return PackedByProPackMessage;
   return std::nullopt;
 }
 
 void ReportExecutable(RunState& run, File& file) {
-  run.Con.Write("ВНИМАНИЕ! Файл является EXEшником\n");
+  run.Con.Write(ExecutableMessage);
   if (ReadGroup(file, EntryIpCsOffset) == PkliteEntry) {
-    if (IsPklite(file)) run.Con.Write("Упакован PKLITE'ом\n");
+    if (IsPklite(file)) run.Con.Write(std::string(PackedByPkliteMessage) + "\n");
     return;
   }
   if (auto packer = NameEntryPacker(file)) {
     run.Con.Write(std::string(*packer) + "\n");
     return;
   }
-  if (ReadWord(file, RelocationCountOffset) < 2) run.Con.Write("Файл возможно упакован\n");
+  if (ReadWord(file, RelocationCountOffset) < 2) run.Con.Write(PossiblyPackedMessage);
 }
 
 }  // namespace

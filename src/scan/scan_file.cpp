@@ -135,7 +135,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   run.FileSizeSnapshot = run.SourceFile->Size();
   if (run.ScanCursor > run.FileSizeSnapshot) {
     run.Con.Write(Bel);
-    run.Con.Write("критическая ошибка\n");
+    run.Con.Write(CriticalErrorMessage);
     return PassResult::FileDone;
   }
   const PassChunks chunks{run.ScanCursor, run.FileSizeSnapshot};
@@ -183,13 +183,13 @@ struct WindowForFile {
 
 void ScanFile(RunState& run, const std::string& path) {
   if (path == "REALITY.FC") {
-    run.Con.Write("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM\n");
+    run.Con.Write(OwnToolMessage);
     return;
   }
   run.SourceFile = run.Files.OpenForReading(path);
   if (!run.SourceFile) {
     run.Con.Write(Bel);
-    run.Con.Write("Не могу открыть файл " + PrintablePath(path) + "\n");
+    run.Con.Write(std::string(CannotOpenFileMessage) + PrintablePath(path) + "\n");
     return;
   }
   run.Con.SetColour(PcColour::Yellow);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "scan/engine_harness.h"
+#include "support/engine_harness.h"
 
 namespace zephran::testing {
 namespace {
