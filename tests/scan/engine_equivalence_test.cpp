@@ -324,13 +324,13 @@ TEST(EngineEquivalence, ReadsAheadThatFailOrMeetAChangedFile) {
   constexpr std::size_t WaveAt = 3 * MiB / 2 + 3;
   constexpr std::size_t MidiAt = 5 * MiB / 2 + 7;
   const std::vector<std::uint8_t> bytes = Planted(Size, {{WaveAt, "RIFF"}, {MidiAt, "MThd"}});
-  const std::vector<Hit> both = {{14, WaveAt}, {15, MidiAt}};
+  const std::vector<SlotHit> both = {{14, WaveAt}, {15, MidiAt}};
   using Resize = ScenarioFile::ResizeAtRead;
   struct Row {
     const char* Name;
     std::optional<std::int64_t> FailReadsFrom;
     std::optional<Resize> ResizeBeforeRead;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"no fault", {}, {}, both},
