@@ -2,18 +2,27 @@
 # Real game data: fetches Debian's game music and sounds, packs them into containers and checks
 # that the program finds every one, saves it whole and that real players play the saved copies
 # as they play the originals (tools/realdata/README.md). Runs after .ci/run has built build/.
+#
+# Modes: the default kinds without switches always; with "/STRICT", with "/ALL" and with
+# "/ALL /STRICT" when the program has those switches. Until the kinds beyond the eight are built
+# in, probe.py tries each switch on a tiny file and the modes it lacks are skipped with a
+# "skipped:" line; a switch that the binary names but that finds nothing fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 program="${ZEPHRAN_PROGRAM:-build/zephran}"
 [ -x "$program" ] || { echo "real_data: $program is not built" >&2; exit 1; }
 
-# The judges come from Debian: openmpt123 for modules, sox for WAV and VOC, mido for MIDI (for
-# Debian's own python3, which is where python3-mido installs).
+# The judges come from Debian: openmpt123 for modules, sox for WAV, VOC, AIFF, AU and Ogg Vorbis,
+# opusdec, flac and mpg123 for Opus, FLAC and MP3, mido for MIDI (for Debian's own python3,
+# which is where python3-mido installs).
 python=/usr/bin/python3
 need=()
 command -v openmpt123 >/dev/null || need+=(openmpt123)
 command -v sox >/dev/null || need+=(sox libsox-fmt-all)
+command -v opusdec >/dev/null || need+=(opus-tools)
+command -v flac >/dev/null || need+=(flac)
+command -v mpg123 >/dev/null || need+=(mpg123)
 { [ -x "$python" ] && "$python" -c 'import mido' 2>/dev/null; } || need+=(python3-mido)
 command -v zip >/dev/null || need+=(zip)
 export DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1
@@ -23,5 +32,21 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 "$python" -m unittest discover -s tools/realdata -p '*_test.py'
+
+read -r -a switches <<<"$("$python" tools/realdata/probe.py --program "$program")"
+has() { [[ " ${switches[*]} " == *" $1 "* ]]; }
+modes=default
+new=()
+for switch in IT AIFF AU OGG FLAC MP3; do
+  has "$switch" && new+=("$switch")
+done
+has STRICT && modes+=",strict"
+if has ALL; then
+  modes+=",all"
+  has STRICT && modes+=",all-strict"
+fi
+echo "real_data: modes $modes; kind switches beyond the eight: ${new[*]:-none}"
+
 PYTHON="$python" bash tools/realdata/fetch.sh
-"$python" tools/realdata/check.py --program "$program"
+"$python" tools/realdata/check.py --program "$program" --modes "$modes" \
+  --new-switches "$(IFS=,; echo "${new[*]}")"

@@ -32,6 +32,13 @@ struct HeaderBytes {
     return static_cast<std::uint16_t>(Bytes[At] << 8 | Bytes[At + 1]);
   }
   template <std::size_t At>
+  std::uint32_t Be24() const {
+    static_assert(At + 3 <= N, "field lies outside the header");
+    return static_cast<std::uint32_t>(Bytes[At]) << 16 |
+           static_cast<std::uint32_t>(Bytes[At + 1]) << 8 |
+           static_cast<std::uint32_t>(Bytes[At + 2]);
+  }
+  template <std::size_t At>
   std::uint32_t Le32() const {
     static_assert(At + 4 <= N, "field lies outside the header");
     return static_cast<std::uint32_t>(Bytes[At]) | static_cast<std::uint32_t>(Bytes[At + 1]) << 8 |
@@ -62,6 +69,11 @@ inline std::optional<std::uint16_t> Le16At(std::span<const std::uint8_t> bytes, 
 inline std::optional<std::uint16_t> Be16At(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 2) return std::nullopt;
   return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+inline std::optional<std::uint32_t> Be24At(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (at > bytes.size() || bytes.size() - at < 3) return std::nullopt;
+  return static_cast<std::uint32_t>(bytes[at]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 1]) << 8 | static_cast<std::uint32_t>(bytes[at + 2]);
 }
 inline std::optional<std::uint32_t> Le32At(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 4) return std::nullopt;

@@ -15,6 +15,9 @@ import zipfile
 from dataclasses import dataclass
 
 
+ZIP_TIME = 946728000  # 2000-01-01 12:00 UTC, the modification time of every zip entry
+
+
 @dataclass
 class Entry:
     kind: str
@@ -91,8 +94,10 @@ def build_zip(files, directory, rng):
     names = []
     for index, item in enumerate(order):
         name = f"{index:03d}_{os.path.basename(item.name)}"
-        with open(item.path, "rb") as source, open(os.path.join(staging, name), "wb") as copy:
+        staged = os.path.join(staging, name)
+        with open(item.path, "rb") as source, open(staged, "wb") as copy:
             copy.write(source.read())
+        os.utime(staged, (ZIP_TIME, ZIP_TIME))  # zip stores it: the same archive every run
         names.append(name)
     path = os.path.join(directory, "DATA.ZIP")
     subprocess.run(["zip", "-0", "-X", "-q", path, *names], cwd=staging, check=True)

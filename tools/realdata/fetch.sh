@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Fetches the Debian packages that hold real game music and sounds, unpacks them and collects
-# every module and sound file in them, decided by content, one copy per distinct file.
+# every module and sound file in them, decided by content, one copy per distinct file. The spec
+# packages give the default run's containers; the more packages bring the kinds beyond the eight
+# (IT, AIFF, AU, Ogg Vorbis and Opus, FLAC, MP3 with and without a tag), sampled to a few MiB
+# per kind and package (collect.py).
 #
 #   tools/realdata/fetch.sh            cache in .cache/realdata of the checkout
 #   REALDATA_CACHE=/some/dir tools/realdata/fetch.sh
@@ -18,10 +21,23 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 cache="${REALDATA_CACHE:-$repo/.cache/realdata}"
 
-packages=(
+spec_packages=(
   freedroid-data tecnoballz-data gl-117-data pachi-data heroes-sound-tracks
   openttd-openmsx pangzero alsa-utils sludge-doc
 )
+# Package: what it brings (the game ardentryst ships its own Ogg Vorbis music).
+more_packages=(
+  pingus-data       # IT
+  biniax2-data      # IT
+  pd-lyonpotpourri  # AIFF
+  xpat2             # AU
+  ardentryst        # Ogg Vorbis
+  gourmand          # Ogg Opus
+  hydrogen-data     # FLAC
+  triplea           # MP3 without a tag
+  vonsh             # MP3 with an ID3v2 tag
+)
+packages=("${spec_packages[@]}" "${more_packages[@]}")
 
 # As root apt would hand the download to its unprivileged user, who cannot write the cache.
 download=(apt-get download -qq)
@@ -48,7 +64,8 @@ for package in "${packages[@]}"; do
   fi
 done
 
-PYTHONDONTWRITEBYTECODE=1 "${PYTHON:-python3}" "$here/collect.py" "$cache"
+PYTHONDONTWRITEBYTECODE=1 "${PYTHON:-python3}" "$here/collect.py" "$cache" \
+  "${spec_packages[@]}" -- "${more_packages[@]}"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "fetch: skipped, not in the archive: ${missing[*]}"
 fi

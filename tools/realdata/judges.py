@@ -5,23 +5,38 @@ cannot read it. Two files play the same when their renderings are equal:
 - modules: openmpt123 renders the whole song to raw 16-bit samples, dithering off;
 - WAV and VOC: sox decodes the samples to raw data, dithering off;
 - MIDI: mido reads the file; the rendering is its type, its time division and every message of
-  every track, in order.
+  every track, in order;
+- IT: openmpt123, as the other modules;
+- AIFF, AIFF-C, 8SVX, AU and Ogg Vorbis: sox decodes the samples to raw data, dithering off;
+- Ogg Opus: opusdec decodes to raw 16-bit samples, dithering off;
+- FLAC: flac decodes to raw samples (and checks the stream's MD5 signature on the way);
+- MP3: mpg123 decodes to raw 16-bit samples.
 """
 
 import shutil
 import subprocess
 
-MODULE_KINDS = {"mod", "s3m", "stm", "mtm", "xm"}
-SOX_TYPES = {"wav": "wav", "voc": "voc"}
+MODULE_KINDS = {"mod", "s3m", "stm", "mtm", "xm", "it"}
+SOX_TYPES = {"wav": "wav", "voc": "voc", "aiff": "aiff", "aifc": "aifc", "8svx": "8svx",
+             "au": "au", "ogg": "vorbis"}
+DECODERS = {
+    "opus": lambda path: ["opusdec", "--quiet", "--no-dither", path, "-"],
+    "flac": lambda path: ["flac", "--decode", "--silent", "--stdout", "--force-raw-format",
+                          "--endian=little", "--sign=signed", path],
+    "mp3": lambda path: ["mpg123", "--quiet", "--stdout", path],
+}
+# The program that judges each kind, for the kinds not judged by openmpt123, sox or mido.
+DECODER_TOOLS = {"opus": "opusdec", "flac": "flac", "mp3": "mpg123"}
 
 
 class Unreadable(Exception):
     pass
 
 
-def missing_judges():
-    """The judges that are not installed, by the name of what provides them."""
-    missing = [tool for tool in ("openmpt123", "sox") if shutil.which(tool) is None]
+def missing_judges(kinds=()):
+    """The judges of the eight kinds and of `kinds` that are not installed."""
+    tools = ["openmpt123", "sox"] + sorted({DECODER_TOOLS[k] for k in kinds if k in DECODER_TOOLS})
+    missing = [tool for tool in tools if shutil.which(tool) is None]
     try:
         import mido  # noqa: F401
     except ImportError:
@@ -71,7 +86,9 @@ def render(kind, path):
         return _render_samples(kind, path)
     if kind == "mid":
         return _render_midi(path)
-    raise ValueError(kind)
+    if kind in DECODERS:
+        return _run(DECODERS[kind](path))
+    raise Unreadable(f"no judge for {kind} streams")
 
 
 def first_difference(one, other):

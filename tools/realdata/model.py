@@ -7,6 +7,12 @@ falls short drops the hit with the recogniser's rejection step; the scan goes on
 recogniser measures its find from the header fields alone. The harness compares the program's
 report with this model hit by hit, so a recogniser that measures differently from its rule is
 caught even when the saved file happens to play.
+
+The slots beyond the seventeen (the kinds that "/ALL" and their own switches add) are modelled
+only as far as they move the scan: each of their hits, found or dropped, moves the cursor on by
+its signature's length, so the hits of the seventeen slots that follow are still exactly those
+of the program. What those kinds find is judged by comparing the saved copies with the embedded
+originals, not by this model.
 """
 
 from dataclasses import dataclass
@@ -267,6 +273,13 @@ def slots_for(kinds):
     return [(slot, signature) for slot, signature, kind in SLOTS if kind in kinds]
 
 
+def other_slots(switches):
+    """The (slot, signature) pairs beyond the seventeen that the given switch names enable."""
+    from kinds import NEW_SLOTS
+
+    return [(slot, signature) for slot, signature, switch in NEW_SLOTS if switch in switches]
+
+
 def _first_hit(data, cursor, slots):
     """The slot and absolute position of the hit the next pass handles, or None at the end."""
     left = len(data) - cursor
@@ -292,19 +305,52 @@ def _first_hit(data, cursor, slots):
     return None
 
 
-def scan(data, slots):
+class _HitFinder:
+    """_first_hit with each slot's next occurrence kept until the cursor passes it.
+
+    Every signature is shorter than the look-ahead, so a hit that starts inside a chunk always
+    ends within the bytes read: the first hit is simply each signature's next occurrence at or
+    after the cursor, the lowest position first and the lower slot at a tie. Keeping those
+    occurrences makes a scan with many hits (the frame syncs of MP3 data) linear."""
+
+    def __init__(self, data, slots):
+        self.data = data
+        self.slots = list(slots)
+        self.next = [-1] * len(self.slots)  # -1: not searched yet or behind the cursor
+
+    def first(self, cursor):
+        best = None
+        for index, (slot, signature) in enumerate(self.slots):
+            position = self.next[index]
+            if position is not None and position < cursor:
+                found = self.data.find(signature, cursor)
+                position = self.next[index] = None if found == -1 else found
+            if position is not None and (best is None or position < best[1]):
+                best = (slot, position)
+        return best
+
+
+def scan(data, slots, others=()):
     """Every hit the program handles when it scans the whole file and saves every find.
 
+    `others` are slots beyond the seventeen that are enabled as well: their hits only move the
+    cursor (by their signature's length) and are recorded with the outcome "other kind".
     A find whose copy runs past the end of the file (only an XM can be measured so) ends the
     scan, as the failed copy read does."""
     src = _Source(data)
     hits = []
     cursor = 0
+    steps = {slot: len(signature) for slot, signature in others}
+    finder = _HitFinder(data, sorted([*slots, *others]))
     while True:
-        found = _first_hit(data, cursor, slots)
+        found = finder.first(cursor)
         if found is None:
             return hits
         slot, position = found
+        if slot in steps:
+            hits.append(Hit(cursor, slot, position, "other kind"))
+            cursor = min(position + steps[slot], src.size)
+            continue
         measure, step = RECOGNISERS[slot]
         try:
             kind, start, size = measure(src, position)

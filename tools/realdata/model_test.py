@@ -6,7 +6,7 @@ here on small files built field by field."""
 import unittest
 
 import model
-from kinds import SLOTS, classify
+from kinds import NEW_SLOTS, SLOTS, classify
 
 
 def put(buffer, at, value):
@@ -175,6 +175,43 @@ class ScanTest(unittest.TestCase):
         finds = model.reported(model.scan(data, model.slots_for({"xm"})))
         self.assertEqual([(f.kind, f.start, f.size) for f in finds], [("xm", 5, None)])
 
+    def test_other_kind_hit_steps_over_a_signature_inside_its_own(self):
+        # "IMPM" ends in the "M" of an "M.K." tag: with the IT slot enabled its hit moves the
+        # cursor past that "M", so the module behind the tag is not seen. ("IMP" in the last
+        # three orders names pattern 50h: the module holds 81 patterns.)
+        module = bytearray(mod_file(b"M.K.", 0, size=1084 + 81 * 1024))
+        put(module, 1077, b"IMP")
+        alone = model.scan(bytes(module), model.slots_for({"mod"}))
+        with_it = model.scan(bytes(module), model.slots_for({"mod"}), model.other_slots({"IT"}))
+        self.assertEqual([(h.slot, h.position, h.outcome) for h in alone], [(3, 1080, "find")])
+        self.assertEqual([(h.slot, h.position, h.outcome) for h in with_it],
+                         [(18, 1077, "other kind")])
+
+    def test_other_kind_hits_leave_the_finds_around_them(self):
+        wave = b"RIFF" + le(4, 4) + b"WAVE"
+        data = b"\xff\xf3\xff\xf3OggS" + wave + b"fLaC" + wave
+        hits = model.scan(data, model.slots_for({"wav"}), model.other_slots({"MP3", "OGG"}))
+        self.assertEqual([(h.slot, h.position, h.outcome) for h in hits],
+                         [(26, 0, "other kind"), (26, 2, "other kind"), (21, 4, "other kind"),
+                          (14, 8, "find"), (14, 24, "find")])
+
+    def test_kept_occurrences_give_the_hits_of_the_chunked_search(self):
+        # Signatures on both sides of chunk borders, two at one position (the lower slot first),
+        # and the last one ending at the file's end.
+        data = bytearray(3 * model.CHUNK + 100)
+        for at, signature in ((0, b"MThd"), (model.CHUNK - 2, b"RIFF"), (model.CHUNK - 1, b"CHN"),
+                              (model.CHUNK + 5, b"M.K."), (2 * model.CHUNK - 20, b"IMPM"),
+                              (2 * model.CHUNK + 3, b"\xff\xf3"), (len(data) - 4, b"OggS")):
+            put(data, at, signature)
+        data = bytes(data)
+        slots = sorted(model.slots_for({"wav", "mid", "mod"}) + model.other_slots({"IT", "MP3",
+                                                                                    "OGG"}))
+        finder = model._HitFinder(data, slots)
+        for cursor in (0, 1, model.CHUNK - 2, model.CHUNK - 1, model.CHUNK, 2 * model.CHUNK,
+                       len(data) - 4, len(data) - 3):
+            with self.subTest(cursor=cursor):
+                self.assertEqual(finder.first(cursor), model._first_hit(data, cursor, slots))
+
 
 class ClassifyTest(unittest.TestCase):
     def test_kind_slot_and_signature_offset_come_from_the_content(self):
@@ -189,13 +226,25 @@ class ClassifyTest(unittest.TestCase):
             ("STM", bytes(stm_file()), ("stm", 1, 20)),
             ("XM", xm_file(), ("xm", 17, 0)),
             ("text", b"just some text" * 100, None),
+            ("IT", b"IMPM" + bytes(200), ("it", 18, 0)),
+            ("AIFF-C", b"FORM" + be(4, 4) + b"AIFC", ("aifc", 19, 0)),
+            ("8SVX", b"FORM" + be(4, 4) + b"8SVX", ("8svx", 19, 0)),
+            ("IFF picture", b"FORM" + be(4, 4) + b"ILBM", None),
+            ("AU", b".snd" + be(24, 4) + bytes(16), ("au", 20, 0)),
+            ("Ogg Opus", b"OggS" + bytes(22) + b"\x01" + b"\x13OpusHead", ("opus", 21, 0)),
+            ("Ogg Vorbis", b"OggS" + bytes(22) + b"\x01" + b"\x1e\x01vorbis", ("ogg", 21, 0)),
+            ("FLAC", b"fLaC" + bytes(38), ("flac", 22, 0)),
+            ("MP3 with a tag", b"ID3\x04" + bytes(20), ("mp3", 23, 0)),
+            ("MPEG 2 Layer III", b"\xff\xf3\x84\xc4" + bytes(20), ("mp3", 26, 0)),
+            ("frame sync with bitrate 15", b"\xff\xfb\xf0\x00" + bytes(20), None),
         ]
+        signatures = {slot: signature for slot, signature, _ in SLOTS + NEW_SLOTS}
         for name, data, expected in rows:
             with self.subTest(name):
                 found = classify(data)
                 self.assertEqual(found, expected)
                 if found:
-                    slot_signature = {slot: signature for slot, signature, _ in SLOTS}[found[1]]
+                    slot_signature = signatures[found[1]]
                     self.assertEqual(data[found[2] : found[2] + len(slot_signature)],
                                      slot_signature)
 

@@ -1,0 +1,20 @@
+// The check sums of Ogg pages and FLAC frames: MSB-first CRCs with an initial value of 0 and no
+// final inversion. Each takes the value over earlier bytes, so that a long range can be summed
+// piece by piece; the CRC of bytes followed by their own big-endian CRC is 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zephran {
+
+// Ogg page CRC-32: polynomial 04C11DB7h.
+std::uint32_t OggCrc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+
+// FLAC frame header CRC-8: polynomial 07h.
+std::uint8_t FlacCrc8(std::span<const std::uint8_t> bytes, std::uint8_t crc = 0);
+
+// FLAC frame CRC-16: polynomial 8005h.
+std::uint16_t FlacCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0);
+
+}  // namespace zephran

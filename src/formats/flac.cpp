@@ -1,0 +1,474 @@
+#include "formats/flac.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <span>
+#include <vector>
+
+#include "formats/byte_fields.h"
+#include "formats/crc.h"
+#include "formats/vorbis_comment.h"
+
+namespace zephran {
+
+namespace {
+
+// ---- Metadata ----
+
+constexpr std::size_t MarkerSize = 4;  // "fLaC"
+constexpr std::size_t BlockHeaderSize = 4;
+constexpr std::uint8_t LastBlockBit = 0x80;
+constexpr std::uint8_t BlockTypeMask = 0x7F;
+constexpr std::uint8_t StreamInfoType = 0;
+constexpr std::uint8_t VorbisCommentType = 4;
+constexpr std::uint8_t InvalidBlockType = 127;
+constexpr std::uint32_t StreamInfoSize = 34;
+constexpr std::size_t MaxFrameSizeAt = 7;   // 24 bits; 0 when unknown
+constexpr std::size_t SampleFormatAt = 10;  // rate 20 bits, channels 3, bits 5, total 36
+
+struct StreamInfo {
+  std::uint32_t MaxFrameSize = 0;
+  std::uint32_t SampleRate = 0;
+  unsigned Channels = 0;
+  unsigned BitsPerSample = 0;
+  std::uint64_t TotalSamples = 0;  // 0 when unknown
+};
+
+StreamInfo ParseStreamInfo(std::span<const std::uint8_t> block) {
+  const std::uint32_t high = *Be32At(block, SampleFormatAt);
+  const std::uint32_t low = *Be32At(block, SampleFormatAt + 4);
+  return {.MaxFrameSize = *Be24At(block, MaxFrameSizeAt),
+          .SampleRate = high >> 12,
+          .Channels = ((high >> 9) & 0x7) + 1,
+          .BitsPerSample = ((high >> 4) & 0x1F) + 1,
+          .TotalSamples = std::uint64_t{high & 0xF} << 32 | low};
+}
+
+struct Metadata {
+  StreamInfo Info;
+  std::int64_t AudioStart = 0;
+  std::optional<std::string> Title;
+};
+
+// "fLaC", the first block's header and STREAMINFO, read in one piece.
+using StreamStart = HeaderBytes<MarkerSize + BlockHeaderSize + StreamInfoSize>;
+
+std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t room) {
+  StreamStart start;
+  if (room < std::int64_t{start.Bytes.size()} || readAt(0, start.Span())) return std::nullopt;
+  constexpr std::array<std::uint8_t, MarkerSize> Marker{'f', 'L', 'a', 'C'};
+  if (!std::equal(Marker.begin(), Marker.end(), start.Bytes.begin())) return std::nullopt;
+  const std::uint8_t firstType = start.U8<MarkerSize>();
+  if ((firstType & BlockTypeMask) != StreamInfoType ||
+      *Be24At(start.Bytes, MarkerSize + 1) != StreamInfoSize) {
+    return std::nullopt;
+  }
+  Metadata metadata;
+  metadata.Info = ParseStreamInfo(
+      std::span<const std::uint8_t>(start.Bytes).subspan(MarkerSize + BlockHeaderSize));
+  std::int64_t offset = std::int64_t{start.Bytes.size()};
+  bool last = firstType & LastBlockBit;
+  // Every block moves the offset on by at least its header, so the walk ends with the file.
+  while (!last) {
+    HeaderBytes<BlockHeaderSize> header;
+    if (offset + std::int64_t{BlockHeaderSize} > room || readAt(offset, header.Span())) {
+      return std::nullopt;
+    }
+    const std::uint8_t type = header.U8<0>() & BlockTypeMask;
+    const std::uint32_t length = *Be24At(header.Bytes, 1);
+    last = header.U8<0>() & LastBlockBit;
+    offset += BlockHeaderSize;
+    if (offset + length > room || type == StreamInfoType || type == InvalidBlockType) {
+      return std::nullopt;
+    }
+    if (type == VorbisCommentType && !metadata.Title) {
+      std::vector<std::uint8_t> comments(std::min<std::size_t>(length, FlacMaxCommentBytes));
+      if (readAt(offset, comments)) return std::nullopt;
+      metadata.Title = FindTitleComment(comments);
+    }
+    offset += length;
+  }
+  metadata.AudioStart = offset;
+  return metadata;
+}
+
+// ---- Frame headers ----
+
+constexpr std::uint8_t SyncByte = 0xFF;
+constexpr std::uint8_t SyncLowMask = 0xFE;  // the last bit tells the blocking strategy
+constexpr std::uint8_t SyncLow = 0xF8;
+constexpr std::size_t MaxFrameHeaderSize = 16;  // sync to CRC-8 with the longest fields
+
+enum class ChannelLayout { Independent, LeftSide, SideRight, MidSide };
+
+struct FrameHeader {
+  bool VariableBlocking = false;  // the number counts samples, not frames
+  std::uint64_t Number = 0;
+  std::uint32_t BlockSize = 0;
+  unsigned Channels = 0;
+  ChannelLayout Layout = ChannelLayout::Independent;
+  unsigned BitsPerSample = 0;
+  std::size_t Size = 0;  // header bytes, the CRC-8 included
+};
+
+// The frame or sample number, coded like UTF-8 but with up to 36 bits in 7 bytes.
+std::optional<std::uint64_t> ReadCodedNumber(std::span<const std::uint8_t> bytes, std::size_t& at) {
+  if (at >= bytes.size()) return std::nullopt;
+  const std::uint8_t lead = bytes[at++];
+  // The lead's 1 bits count the bytes; a lone 1 bit is a continuation byte, and FFh is no lead.
+  const int ones = std::countl_one(lead);
+  if (ones == 1 || ones == 8) return std::nullopt;
+  const int more = ones == 0 ? 0 : ones - 1;
+  std::uint64_t value = lead & (0x7Fu >> ones);
+  if (bytes.size() - at < std::size_t(more)) return std::nullopt;
+  for (int i = 0; i < more; ++i) {
+    const std::uint8_t next = bytes[at++];
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = value << 6 | (next & 0x3F);
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> BlockSizeOf(unsigned code, std::span<const std::uint8_t> bytes,
+                                         std::size_t& at) {
+  if (code == 0) return std::nullopt;  // reserved
+  if (code == 1) return 192;
+  if (code <= 5) return 576u << (code - 2);
+  if (code == 6) {
+    if (at + 1 > bytes.size()) return std::nullopt;
+    return bytes[at++] + 1u;
+  }
+  if (code == 7) {
+    const std::optional<std::uint16_t> size = Be16At(bytes, at);
+    if (!size) return std::nullopt;
+    at += 2;
+    return *size + 1u;
+  }
+  return 256u << (code - 8);
+}
+
+// The sample rate a frame gives, or 0 for "as in STREAMINFO"; nullopt for the invalid code.
+std::optional<std::uint32_t> SampleRateOf(unsigned code, std::span<const std::uint8_t> bytes,
+                                          std::size_t& at) {
+  constexpr std::array<std::uint32_t, 12> Rates{0,     88200, 176400, 192000, 8000,  16000,
+                                                22050, 24000, 32000,  44100,  48000, 96000};
+  if (code < Rates.size()) return Rates[code];
+  if (code == 12) {
+    if (at + 1 > bytes.size()) return std::nullopt;
+    return bytes[at++] * 1000u;
+  }
+  if (code == 13 || code == 14) {
+    const std::optional<std::uint16_t> rate = Be16At(bytes, at);
+    if (!rate) return std::nullopt;
+    at += 2;
+    return code == 13 ? *rate : *rate * 10u;
+  }
+  return std::nullopt;
+}
+
+// The bits per sample a frame gives, or 0 for "as in STREAMINFO"; nullopt for the reserved code.
+std::optional<unsigned> BitsPerSampleOf(unsigned code) {
+  constexpr std::array<int, 8> Bits{0, 8, 12, -1, 16, 20, 24, 32};
+  if (Bits[code] < 0) return std::nullopt;
+  return static_cast<unsigned>(Bits[code]);
+}
+
+// A frame header at the start of `bytes` whose CRC-8 holds and whose sample format is the
+// stream's.
+std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
+                                            const StreamInfo& info) {
+  if (bytes.size() < 4 || bytes[0] != SyncByte || (bytes[1] & SyncLowMask) != SyncLow) {
+    return std::nullopt;
+  }
+  const unsigned channelCode = bytes[3] >> 4;
+  constexpr unsigned MaxChannelCode = 10;
+  if (channelCode > MaxChannelCode || (bytes[3] & 0x01)) return std::nullopt;
+  FrameHeader header;
+  header.VariableBlocking = bytes[1] & 0x01;
+  std::size_t at = 4;
+  const std::optional<std::uint64_t> number = ReadCodedNumber(bytes, at);
+  if (!number) return std::nullopt;
+  header.Number = *number;
+  const std::optional<std::uint32_t> blockSize = BlockSizeOf(bytes[2] >> 4, bytes, at);
+  const std::optional<std::uint32_t> rate = SampleRateOf(bytes[2] & 0x0F, bytes, at);
+  const std::optional<unsigned> bits = BitsPerSampleOf((bytes[3] >> 1) & 0x07);
+  if (!blockSize || !rate || !bits || at >= bytes.size()) return std::nullopt;
+  if (FlacCrc8(bytes.first(at)) != bytes[at]) return std::nullopt;
+  header.Size = at + 1;
+  header.BlockSize = *blockSize;
+  constexpr unsigned FirstStereoCode = 8;
+  header.Channels = channelCode < FirstStereoCode ? channelCode + 1 : 2;
+  header.Layout = channelCode < FirstStereoCode
+                      ? ChannelLayout::Independent
+                      : static_cast<ChannelLayout>(channelCode - FirstStereoCode + 1);
+  header.BitsPerSample = *bits == 0 ? info.BitsPerSample : *bits;
+  const std::uint32_t sampleRate = *rate == 0 ? info.SampleRate : *rate;
+  if (header.Channels != info.Channels || header.BitsPerSample != info.BitsPerSample ||
+      sampleRate != info.SampleRate) {
+    return std::nullopt;
+  }
+  return header;
+}
+
+// ---- Reading ahead ----
+
+// Serves ranges of the stream from one buffer, read in large pieces as the walk moves on.
+class ReadAhead {
+ public:
+  ReadAhead(const OffsetReader& readAt, std::int64_t room) : ReadAt_(readAt), Room_(room) {}
+
+  // Up to `wanted` bytes from `offset`: fewer where the file ends, none after a short read.
+  std::span<const std::uint8_t> Get(std::int64_t offset, std::size_t wanted) {
+    if (offset >= Room_) return {};
+    wanted = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(wanted), Room_ - offset));
+    const std::int64_t bufferEnd = Start_ + std::int64_t(Buffer_.size());
+    if (offset < Start_ || offset + std::int64_t(wanted) > bufferEnd) {
+      const std::size_t size = static_cast<std::size_t>(
+          std::min<std::int64_t>(std::int64_t(std::max(wanted, Piece)), Room_ - offset));
+      Buffer_.resize(size);
+      Start_ = offset;
+      if (ReadAt_(offset, Buffer_)) {
+        Buffer_.clear();
+        return {};
+      }
+    }
+    return std::span<const std::uint8_t>(Buffer_).subspan(std::size_t(offset - Start_), wanted);
+  }
+
+ private:
+  static constexpr std::size_t Piece = 256 * 1024;
+  const OffsetReader& ReadAt_;
+  std::int64_t Room_;
+  std::int64_t Start_ = 0;
+  std::vector<std::uint8_t> Buffer_;
+};
+
+// ---- Frame ends ----
+
+// The largest a frame's bytes can be with every subframe stored verbatim: the header, per
+// channel a subframe header with wasted bits and the samples (one bit more on a side channel),
+// the padding and the CRC-16.
+std::size_t VerbatimFrameBound(const FrameHeader& header) {
+  const std::uint64_t sampleBits = std::uint64_t{header.BlockSize} * (header.BitsPerSample + 1);
+  return header.Size + header.Channels * (sampleBits / 8 + 8) + 3;
+}
+
+// A bit reader that counts a read past the end as a failure instead of reading.
+class BitReader {
+ public:
+  explicit BitReader(std::span<const std::uint8_t> bytes) : Bytes_(bytes) {}
+
+  std::uint32_t Read(unsigned count) {  // count <= 32
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i) value = value << 1 | Bit();
+    return value;
+  }
+  void Skip(std::uint64_t count) {
+    if (count > BitsLeft()) {
+      OutOfBytes = true;
+      Position_ = Bytes_.size() * 8;
+    } else {
+      Position_ += count;
+    }
+  }
+  // The number of 0 bits before the next 1 bit, which is read too.
+  std::uint32_t ReadUnary() {
+    std::uint32_t zeros = 0;
+    while (!OutOfBytes && Bit() == 0) ++zeros;
+    return zeros;
+  }
+  std::size_t BytesUsed() const { return (Position_ + 7) / 8; }
+
+  bool OutOfBytes = false;
+
+ private:
+  std::uint64_t BitsLeft() const { return Bytes_.size() * 8 - Position_; }
+  std::uint32_t Bit() {
+    if (Position_ >= Bytes_.size() * 8) {
+      OutOfBytes = true;
+      return 0;
+    }
+    const std::uint32_t bit = Bytes_[Position_ / 8] >> (7 - Position_ % 8) & 1;
+    ++Position_;
+    return bit;
+  }
+
+  std::span<const std::uint8_t> Bytes_;
+  std::uint64_t Position_ = 0;
+};
+
+// Skips the Rice-coded residual of a predicted subframe; false when it is not one.
+bool SkipResidual(BitReader& bits, std::uint32_t blockSize, unsigned predictorOrder) {
+  const unsigned method = bits.Read(2);
+  if (method > 1) return false;
+  const unsigned parameterBits = method == 0 ? 4 : 5;
+  const std::uint32_t escape = (1u << parameterBits) - 1;
+  const unsigned partitionOrder = bits.Read(4);
+  const std::uint32_t partitionSize = blockSize >> partitionOrder;
+  if (partitionSize << partitionOrder != blockSize || partitionSize < predictorOrder) return false;
+  for (std::uint32_t partition = 0; partition < (1u << partitionOrder); ++partition) {
+    const std::uint32_t samples = partition == 0 ? partitionSize - predictorOrder : partitionSize;
+    const std::uint32_t parameter = bits.Read(parameterBits);
+    if (parameter == escape) {
+      bits.Skip(std::uint64_t{samples} * bits.Read(5));
+      continue;
+    }
+    for (std::uint32_t s = 0; s < samples && !bits.OutOfBytes; ++s) {
+      bits.ReadUnary();
+      bits.Skip(parameter);
+    }
+  }
+  return true;
+}
+
+// Skips one subframe of `sampleBits`-bit samples; false when it is not one.
+bool SkipSubframe(BitReader& bits, std::uint32_t blockSize, unsigned sampleBits) {
+  if (bits.Read(1) != 0) return false;
+  const unsigned type = bits.Read(6);
+  if (bits.Read(1)) {
+    const std::uint32_t wasted = bits.ReadUnary() + 1;
+    if (wasted >= sampleBits) return false;
+    sampleBits -= wasted;
+  }
+  constexpr unsigned Constant = 0, Verbatim = 1, FixedFirst = 8, FixedLast = 12, LpcFirst = 32;
+  if (type == Constant) {
+    bits.Skip(sampleBits);
+  } else if (type == Verbatim) {
+    bits.Skip(std::uint64_t{blockSize} * sampleBits);
+  } else if (type >= FixedFirst && type <= FixedLast) {
+    const unsigned order = type - FixedFirst;
+    bits.Skip(std::uint64_t{order} * sampleBits);
+    return SkipResidual(bits, blockSize, order);
+  } else if (type >= LpcFirst) {
+    const unsigned order = type - LpcFirst + 1;
+    bits.Skip(std::uint64_t{order} * sampleBits);
+    const unsigned precision = bits.Read(4) + 1;
+    if (precision == 16) return false;  // the invalid code 1111b
+    bits.Skip(5 + std::uint64_t{order} * precision);
+    return SkipResidual(bits, blockSize, order);
+  } else {
+    return false;  // reserved types
+  }
+  return true;
+}
+
+enum class Parsed { Whole, Invalid, OutOfBytes };
+
+// Walks a frame's subframes bit by bit to find its length; the CRC-16 at its end must hold.
+Parsed ParseFrameLength(std::span<const std::uint8_t> frame, const FrameHeader& header,
+                        std::size_t& length) {
+  BitReader bits(frame);
+  bits.Skip(header.Size * 8);
+  for (unsigned channel = 0; channel < header.Channels; ++channel) {
+    const bool side = (header.Layout == ChannelLayout::LeftSide && channel == 1) ||
+                      (header.Layout == ChannelLayout::SideRight && channel == 0) ||
+                      (header.Layout == ChannelLayout::MidSide && channel == 1);
+    if (!SkipSubframe(bits, header.BlockSize, header.BitsPerSample + (side ? 1 : 0))) {
+      return bits.OutOfBytes ? Parsed::OutOfBytes : Parsed::Invalid;
+    }
+  }
+  if (bits.OutOfBytes) return Parsed::OutOfBytes;
+  length = bits.BytesUsed() + 2;
+  if (length > frame.size()) return Parsed::OutOfBytes;
+  return FlacCrc16(frame.first(length)) == 0 ? Parsed::Whole : Parsed::Invalid;
+}
+
+// The frame's end by its subframes, reading ever more up to FlacMaxFrameBytes.
+std::optional<std::int64_t> FrameEndBySubframes(ReadAhead& stream, std::int64_t start,
+                                                const FrameHeader& header) {
+  for (std::size_t wanted = VerbatimFrameBound(header);; wanted *= 2) {
+    wanted = std::min(wanted, FlacMaxFrameBytes);
+    const std::span<const std::uint8_t> frame = stream.Get(start, wanted);
+    std::size_t length = 0;
+    switch (ParseFrameLength(frame, header, length)) {
+      case Parsed::Whole:
+        return start + std::int64_t(length);
+      case Parsed::Invalid:
+        return std::nullopt;
+      case Parsed::OutOfBytes:
+        if (frame.size() < wanted || wanted == FlacMaxFrameBytes) return std::nullopt;
+    }
+  }
+}
+
+// What a frame must carry to be the next one of the stream.
+struct NextFrame {
+  bool VariableBlocking = false;
+  std::uint64_t Number = 0;
+};
+
+bool Carries(const FrameHeader& header, const NextFrame& next) {
+  return header.VariableBlocking == next.VariableBlocking && header.Number == next.Number;
+}
+
+bool IsNextFrame(std::span<const std::uint8_t> bytes, const StreamInfo& info,
+                 const NextFrame& next) {
+  const std::optional<FrameHeader> header = ParseFrameHeader(bytes, info);
+  return header && Carries(*header, next);
+}
+
+// The frame's end found as the start of the next frame: a header that holds up and carries
+// the next number, right after bytes whose CRC-16 holds. Searched no farther than STREAMINFO's
+// largest frame size, or when that is unknown the verbatim bound.
+std::optional<std::int64_t> FrameEndByNextHeader(ReadAhead& stream, std::int64_t start,
+                                                 const FrameHeader& header, const StreamInfo& info,
+                                                 const NextFrame& next) {
+  const std::size_t bound = info.MaxFrameSize != 0 ? info.MaxFrameSize : VerbatimFrameBound(header);
+  const std::span<const std::uint8_t> bytes = stream.Get(start, bound + MaxFrameHeaderSize);
+  const std::uint8_t syncLow = next.VariableBlocking ? SyncLow | 1 : SyncLow;
+  std::uint16_t crc = 0;
+  std::size_t summed = 0;  // crc holds the CRC-16 of bytes[0, summed)
+  // A candidate needs its second sync byte; the next frame starts at most `bound` bytes on.
+  const std::size_t searchEnd = std::min(bound + 1, bytes.size() > 0 ? bytes.size() - 1 : 0);
+  for (std::size_t at = header.Size + header.Channels + 2; at < searchEnd; ++at) {
+    const auto found = std::find(bytes.begin() + at, bytes.begin() + searchEnd, SyncByte);
+    at = std::size_t(found - bytes.begin());
+    if (at >= searchEnd) break;
+    if (bytes[at + 1] != syncLow) continue;
+    const auto candidate = bytes.subspan(at, std::min(MaxFrameHeaderSize, bytes.size() - at));
+    if (!IsNextFrame(candidate, info, next)) continue;
+    crc = FlacCrc16(bytes.subspan(summed, at - summed), crc);
+    summed = at;
+    if (crc == 0) return start + std::int64_t(at);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room) {
+  const std::optional<Metadata> metadata = ReadMetadata(readAt, room);
+  if (!metadata) return std::nullopt;
+  const StreamInfo& info = metadata->Info;
+  ReadAhead stream(readAt, room);
+  std::int64_t end = metadata->AudioStart;
+  std::uint64_t samples = 0;
+  std::uint64_t frames = 0;
+  std::optional<bool> variableBlocking;  // as the first frame sets it
+  // Each frame moves the end on by at least its header, so the walk ends with the file.
+  while (info.TotalSamples == 0 || samples < info.TotalSamples) {
+    const std::optional<FrameHeader> header =
+        ParseFrameHeader(stream.Get(end, MaxFrameHeaderSize), info);
+    if (!header) break;
+    if (!variableBlocking) variableBlocking = header->VariableBlocking;
+    const NextFrame expected{.VariableBlocking = *variableBlocking,
+                             .Number = *variableBlocking ? samples : frames};
+    if (!Carries(*header, expected)) break;
+    const std::uint64_t samplesAfter = samples + header->BlockSize;
+    const NextFrame following{.VariableBlocking = *variableBlocking,
+                              .Number = *variableBlocking ? samplesAfter : frames + 1};
+    const bool last = info.TotalSamples != 0 && samplesAfter >= info.TotalSamples;
+    std::optional<std::int64_t> frameEnd;
+    if (!last) frameEnd = FrameEndByNextHeader(stream, end, *header, info, following);
+    if (!frameEnd) frameEnd = FrameEndBySubframes(stream, end, *header);
+    if (!frameEnd) break;
+    end = *frameEnd;
+    samples = samplesAfter;
+    ++frames;
+  }
+  if (frames == 0) return std::nullopt;
+  return FlacFind{.Size = end, .Samples = samples, .Title = metadata->Title};
+}
+
+}  // namespace zephran

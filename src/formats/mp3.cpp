@@ -1,0 +1,222 @@
+#include "formats/mp3.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "formats/byte_fields.h"
+#include "formats/id3.h"
+
+namespace zephran {
+
+namespace {
+
+// The 2-bit fields of the header's second byte.
+constexpr std::uint8_t ReservedVersion = 1;
+constexpr std::uint8_t Mpeg1 = 3;
+constexpr std::uint8_t ReservedLayer = 0;
+constexpr std::uint8_t Layer3 = 1;
+constexpr std::uint8_t Layer1 = 3;
+
+constexpr std::uint8_t FreeFormat = 0;  // bitrate index: the length is not in the header
+constexpr std::uint8_t BadBitrate = 15;
+constexpr std::uint8_t ReservedSampleRate = 3;
+
+// Kilobits per second by bitrate index, for MPEG 1 layers I, II, III and for MPEG 2 and 2.5
+// layer I and layers II and III.
+constexpr std::array<std::array<std::uint16_t, 15>, 5> BitratesKbps = {{
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+}};
+
+// Samples per second by version field and sample-rate index.
+constexpr std::array<std::array<std::int64_t, 3>, 4> SampleRates = {{
+    {11025, 12000, 8000},   // MPEG 2.5
+    {0, 0, 0},              // reserved
+    {22050, 24000, 16000},  // MPEG 2
+    {44100, 48000, 32000},  // MPEG 1
+}};
+
+// What frames of one stream share; the bitrate, padding and channel mode may change from frame
+// to frame.
+struct StreamKind {
+  std::uint8_t Version = 0;
+  std::uint8_t Layer = 0;
+  std::uint8_t SampleRateIndex = 0;
+
+  bool operator==(const StreamKind&) const = default;
+};
+
+struct FrameHeader {
+  StreamKind Kind;
+  std::int64_t Length = 0;  // the header included
+};
+
+int BitrateRow(const StreamKind& kind) {
+  if (kind.Version == Mpeg1) return 3 - kind.Layer;  // layer I, II, III: rows 0, 1, 2
+  return kind.Layer == Layer1 ? 3 : 4;
+}
+
+std::int64_t SamplesPerFrame(const StreamKind& kind) {
+  if (kind.Layer == Layer1) return 384;
+  return kind.Layer == Layer3 && kind.Version != Mpeg1 ? 576 : 1152;
+}
+
+// A frame carries its samples at the bitrate: samples / 8 × bitrate / sample rate bytes,
+// counted in slots of 4 bytes in layer I and of one byte in the others, plus one slot when the
+// padding bit is set.
+std::int64_t FrameLength(const StreamKind& kind, std::uint8_t bitrateIndex, bool padded) {
+  const std::int64_t bitrate = std::int64_t{BitratesKbps[BitrateRow(kind)][bitrateIndex]} * 1000;
+  const std::int64_t sampleRate = SampleRates[kind.Version][kind.SampleRateIndex];
+  const std::int64_t samples = SamplesPerFrame(kind);
+  if (kind.Layer == Layer1) return (samples / 32 * bitrate / sampleRate + padded) * 4;
+  return samples / 8 * bitrate / sampleRate + padded;
+}
+
+// The frame whose header these are; nullopt when they are no header the walk can take: no
+// sync, a reserved version or layer, a bad bitrate or sample rate, or a free-format frame,
+// whose length only the position of the next header would tell.
+std::optional<FrameHeader> ParseFrameHeader(const HeaderBytes<4>& header) {
+  const std::uint8_t b1 = header.U8<1>();
+  const std::uint8_t b2 = header.U8<2>();
+  if (header.U8<0>() != 0xFF || (b1 & 0xE0) != 0xE0) return std::nullopt;
+  const StreamKind kind{.Version = static_cast<std::uint8_t>(b1 >> 3 & 3),
+                        .Layer = static_cast<std::uint8_t>(b1 >> 1 & 3),
+                        .SampleRateIndex = static_cast<std::uint8_t>(b2 >> 2 & 3)};
+  const std::uint8_t bitrateIndex = b2 >> 4;
+  if (kind.Version == ReservedVersion || kind.Layer == ReservedLayer ||
+      kind.SampleRateIndex == ReservedSampleRate || bitrateIndex == FreeFormat ||
+      bitrateIndex == BadBitrate) {
+    return std::nullopt;
+  }
+  return FrameHeader{.Kind = kind, .Length = FrameLength(kind, bitrateIndex, b2 >> 1 & 1)};
+}
+
+struct FrameWalk {
+  std::int64_t End = 0;
+  std::int64_t Frames = 0;
+};
+
+// Frames back to back from `start`, as long as each header is one of the first frame's stream
+// and the frame lies whole inside `room`. A frame cut off by the end of the file is left out:
+// the find ends after the last whole frame, as a cut-off stream still plays up to there. One
+// 4-byte read a frame, and each step goes on by at least the shortest frame (24 bytes), so a
+// hit on bytes that are no stream costs one read, or two when its first header looks right.
+FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room) {
+  FrameWalk walk{.End = start};
+  std::optional<StreamKind> stream;
+  HeaderBytes<4> bytes;
+  while (room - walk.End >= static_cast<std::int64_t>(bytes.Bytes.size())) {
+    if (readAt(walk.End, bytes.Span())) break;
+    const std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
+    if (!frame || (stream && frame->Kind != *stream) || frame->Length > room - walk.End) break;
+    stream = frame->Kind;
+    walk.End += frame->Length;
+    ++walk.Frames;
+  }
+  return walk;
+}
+
+// An APEv2 (or APEv1) tag: items between an optional 32-byte header and a 32-byte footer, each
+// of which begins with "APETAGEX" and gives the size of the items and the footer.
+using ApeHeader = HeaderBytes<32>;
+constexpr std::int64_t ApeHeaderSize = 32;
+constexpr std::size_t ApeTagSizeAt = 12;
+constexpr std::size_t ApeFlagsAt = 20;
+constexpr std::uint32_t ApeIsHeader = 1u << 29;
+// An item: the value size, the item flags, a key of 2 to 255 characters from 20h to 7Eh, a
+// zero byte and the value. A tag holds at most this many items here; real tags hold a few dozen.
+constexpr std::int64_t ApeItemFields = 8;
+constexpr std::int64_t MaxApeKey = 255;
+constexpr int MaxApeItems = 65536;
+
+bool IsApePreamble(const ApeHeader& bytes) {
+  constexpr std::string_view Preamble = "APETAGEX";
+  return std::equal(Preamble.begin(), Preamble.end(), bytes.Bytes.begin());
+}
+
+// The item at `at`: the offset after it, or nullopt when the bytes there are no item.
+std::optional<std::int64_t> SkipApeItem(const OffsetReader& readAt, std::int64_t at,
+                                        std::int64_t room) {
+  HeaderBytes<ApeItemFields + MaxApeKey + 1> item;
+  const std::int64_t readable = std::min<std::int64_t>(item.Bytes.size(), room - at);
+  if (readable < ApeItemFields || readAt(at, item.Span().first(readable))) return std::nullopt;
+  const auto key = std::span(item.Bytes).subspan(ApeItemFields, readable - ApeItemFields);
+  const auto terminator = std::find(key.begin(), key.end(), 0);
+  if (terminator == key.end() || terminator - key.begin() < 2) return std::nullopt;
+  if (!std::all_of(key.begin(), terminator, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }))
+    return std::nullopt;
+  return at + ApeItemFields + (terminator - key.begin()) + 1 + item.Le32<0>();
+}
+
+// The footer at `at`, closing items that began at `itemsStart`: the offset after it.
+std::optional<std::int64_t> ApeFooterEnd(const ApeHeader& footer, std::int64_t at,
+                                         std::int64_t itemsStart) {
+  if (!IsApePreamble(footer) || (footer.Le32<ApeFlagsAt>() & ApeIsHeader)) return std::nullopt;
+  const std::int64_t end = at + ApeHeaderSize;
+  if (footer.Le32<ApeTagSizeAt>() != end - itemsStart) return std::nullopt;
+  return end;
+}
+
+// The APE tag at `at`: with a header its size says where the footer lies; without one the
+// items are walked up to the footer. The offset after the tag, or `at` when none is there.
+std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+  ApeHeader bytes;
+  if (room - at < ApeHeaderSize || readAt(at, bytes.Span())) return at;
+  if (IsApePreamble(bytes) && (bytes.Le32<ApeFlagsAt>() & ApeIsHeader)) {
+    const std::int64_t itemsStart = at + ApeHeaderSize;
+    const std::int64_t footerAt = itemsStart + bytes.Le32<ApeTagSizeAt>() - ApeHeaderSize;
+    if (footerAt < itemsStart || room - footerAt < ApeHeaderSize) return at;
+    if (readAt(footerAt, bytes.Span())) return at;
+    return ApeFooterEnd(bytes, footerAt, itemsStart).value_or(at);
+  }
+  std::int64_t item = at;
+  for (int i = 0; i <= MaxApeItems && room - item >= ApeHeaderSize; ++i) {
+    if (readAt(item, bytes.Span())) return at;
+    if (IsApePreamble(bytes)) return ApeFooterEnd(bytes, item, at).value_or(at);
+    const std::optional<std::int64_t> next = SkipApeItem(readAt, item, room);
+    if (!next) return at;
+    item = *next;
+  }
+  return at;
+}
+
+// An ID3v1 tag: "TAG" and 125 bytes of fixed fields.
+constexpr std::int64_t Id3v1Size = 128;
+
+std::int64_t SkipId3v1Tag(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+  HeaderBytes<3> magic;
+  if (room - at < Id3v1Size || readAt(at, magic.Span())) return at;
+  constexpr std::string_view Tag = "TAG";
+  return std::equal(Tag.begin(), Tag.end(), magic.Bytes.begin()) ? at + Id3v1Size : at;
+}
+
+// The frames from `start` and the tags that follow them at once, in the order writers put them.
+std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t start,
+                                     std::int64_t room, std::int64_t minFrames) {
+  const FrameWalk walk = WalkFrames(readAt, start, room);
+  if (walk.Frames < minFrames) return std::nullopt;
+  const std::int64_t afterApe = SkipApeTag(readAt, walk.End, room);
+  return Mp3Find{.Size = SkipId3v1Tag(readAt, afterApe, room), .Frames = walk.Frames};
+}
+
+}  // namespace
+
+std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room) {
+  std::optional<Id3v2Tag> tag = ReadId3v2Tag(readAt, room);
+  if (!tag) return std::nullopt;
+  std::optional<Mp3Find> find = MeasureStream(readAt, tag->Size, room, MinTaggedMp3Frames);
+  if (find) find->Title = std::move(tag->Title);
+  return find;
+}
+
+std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room) {
+  return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames);
+}
+
+}  // namespace zephran

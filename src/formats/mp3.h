@@ -1,0 +1,41 @@
+// MPEG audio streams (MPEG 1, 2 and 2.5, layers I to III): the frames are walked by the
+// lengths their headers give, behind an ID3v2 tag or from a frame header, and the APEv2 and
+// ID3v1 tags right after the last frame belong to the find.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/offset_reader.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t TaggedMp3Step = 3;    // "ID3"
+inline constexpr std::int64_t UntaggedMp3Step = 2;  // the sync byte and the next header byte
+inline constexpr std::string_view Mp3Kind = "Найден MP3";
+inline constexpr std::string_view Mp3Extension = ".mp3";
+
+// Frames of one stream (one version, layer and sample rate) that a find needs. Without a tag
+// in front a stream must show one frame more, since its hit is two bytes that binary data holds
+// often, where "ID3" with a valid tag header is rare.
+inline constexpr std::int64_t MinTaggedMp3Frames = 3;
+inline constexpr std::int64_t MinUntaggedMp3Frames = 4;
+
+struct Mp3Find {
+  std::int64_t Size = 0;             // from the hit to the end of the last trailing tag
+  std::optional<std::string> Title;  // the ID3v2 title as UTF-8
+  std::int64_t Frames = 0;           // every frame walked, a VBR header frame included
+};
+
+// The find at an "ID3" hit: the tag, the frames right after it, the trailing tags. `room` is
+// the number of bytes from the hit to the end of the file. nullopt when the tag does not hold
+// up or runs past the end, or fewer than MinTaggedMp3Frames frames follow it.
+std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room);
+
+// The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer
+// than MinUntaggedMp3Frames frames are walked.
+std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room);
+
+}  // namespace zephran

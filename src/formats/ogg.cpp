@@ -1,0 +1,230 @@
+#include "formats/ogg.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/byte_fields.h"
+#include "formats/crc.h"
+#include "formats/vorbis_comment.h"
+
+namespace zephran {
+
+namespace {
+
+// The page header: "OggS", version, flags, granule position, serial number, page sequence
+// number, CRC, segment count; then the segment table of that many lacing values, then the body.
+constexpr std::size_t PageHeaderSize = 27;
+constexpr std::size_t MaxSegments = 255;
+constexpr std::size_t VersionAt = 4;
+constexpr std::size_t FlagsAt = 5;
+constexpr std::size_t SerialAt = 14;
+constexpr std::size_t CrcAt = 22;
+constexpr std::size_t SegmentCountAt = 26;
+constexpr std::uint8_t BeginsStream = 0x02;
+constexpr std::uint8_t EndsStream = 0x04;
+// A lacing value below this one ends a packet.
+constexpr std::uint8_t FullSegment = 255;
+
+// One page as read: the whole of it, header, segment table and body.
+struct Page {
+  std::vector<std::uint8_t> Bytes;
+
+  std::uint8_t Flags() const { return Bytes[FlagsAt]; }
+  std::uint32_t Serial() const { return *Le32At(Bytes, SerialAt); }
+  std::span<const std::uint8_t> Lacing() const {
+    return std::span(Bytes).subspan(PageHeaderSize, Bytes[SegmentCountAt]);
+  }
+  std::span<const std::uint8_t> Body() const {
+    return std::span(Bytes).subspan(PageHeaderSize + Bytes[SegmentCountAt]);
+  }
+  // The CRC is taken over the page with its own field as zero bytes.
+  bool CrcHolds() const {
+    const std::span<const std::uint8_t> bytes = Bytes;
+    constexpr std::array<std::uint8_t, 4> Zeros{};
+    std::uint32_t crc = OggCrc32(bytes.first(CrcAt));
+    crc = OggCrc32(Zeros, crc);
+    crc = OggCrc32(bytes.subspan(CrcAt + 4), crc);
+    return crc == *Le32At(Bytes, CrcAt);
+  }
+};
+
+// Reads the page at `offset` in two reads: the header with as much after it as a segment table
+// can take, then the rest of the body. false when it is no page or is cut off by the end of the
+// file; the CRC is left to the caller, so that a hit can be dropped on its flags first.
+bool ReadPage(const OffsetReader& readAt, std::int64_t room, std::int64_t offset, Page& page) {
+  const std::int64_t left = room - offset;
+  if (left < std::int64_t{PageHeaderSize}) return false;
+  const auto head = static_cast<std::size_t>(
+      std::min<std::int64_t>(left, std::int64_t{PageHeaderSize + MaxSegments}));
+  page.Bytes.resize(head);
+  if (readAt(offset, page.Bytes)) return false;
+  const std::span<const std::uint8_t> bytes = page.Bytes;
+  constexpr std::array<std::uint8_t, 4> Capture{'O', 'g', 'g', 'S'};
+  if (!std::equal(Capture.begin(), Capture.end(), bytes.begin()) || bytes[VersionAt] != 0) {
+    return false;
+  }
+  const std::size_t segments = bytes[SegmentCountAt];
+  if (PageHeaderSize + segments > head) return false;
+  std::size_t bodySize = 0;
+  for (const std::uint8_t lacing : bytes.subspan(PageHeaderSize, segments)) bodySize += lacing;
+  const std::size_t pageSize = PageHeaderSize + segments + bodySize;
+  if (std::int64_t(pageSize) > left) return false;
+  page.Bytes.resize(pageSize);
+  if (pageSize > head && readAt(offset + std::int64_t(head), std::span(page.Bytes).subspan(head))) {
+    return false;
+  }
+  return true;
+}
+
+struct CodecMark {
+  std::string_view Magic;  // what the first packet begins with
+  OggCodec Codec;
+  std::string_view Kind;
+  std::string_view Extension;
+  std::string_view CommentMagic;  // what the comment packet begins with, before the comments
+};
+
+constexpr std::array<CodecMark, 5> Codecs{{
+    {"\x01vorbis", OggCodec::Vorbis, OggVorbisKind, ".ogg", "\x03vorbis"},
+    {"OpusHead", OggCodec::Opus, OggOpusKind, ".opus", "OpusTags"},
+    // The comment packet of FLAC in Ogg is a VORBIS_COMMENT metadata block: its type byte (4,
+    // with or without the last-block bit) and a 24-bit length come before the comments.
+    {"\x7F"
+     "FLAC",
+     OggCodec::Flac, OggFlacKind, ".oga", ""},
+    {"Speex   ", OggCodec::Speex, OggSpeexKind, ".spx", ""},
+    {"\x80theora", OggCodec::Theora, OggTheoraKind, ".ogv", "\x81theora"},
+}};
+constexpr CodecMark OtherCodec{"", OggCodec::Other, OggOtherKind, ".ogg", ""};
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+const CodecMark& CodecOf(std::span<const std::uint8_t> firstPacket) {
+  for (const CodecMark& mark : Codecs) {
+    if (StartsWith(firstPacket, mark.Magic)) return mark;
+  }
+  return OtherCodec;
+}
+
+// The second packet of one stream, gathered from its pages up to OggMaxCommentBytes.
+class CommentPacket {
+ public:
+  explicit CommentPacket(std::uint32_t serial) : Serial_(serial) {}
+
+  void Take(const Page& page) {
+    if (page.Serial() != Serial_ || Complete_) return;
+    const std::span<const std::uint8_t> body = page.Body();
+    std::size_t at = 0;
+    for (const std::uint8_t lacing : page.Lacing()) {
+      if (Packet_ == 1) {
+        const std::size_t kept = std::min<std::size_t>(lacing, OggMaxCommentBytes - Bytes_.size());
+        Bytes_.insert(Bytes_.end(), body.begin() + at, body.begin() + at + kept);
+      }
+      at += lacing;
+      if (lacing < FullSegment && ++Packet_ > 1) {
+        Complete_ = true;
+        return;
+      }
+    }
+  }
+
+  std::optional<std::string> Title(const CodecMark& codec) const {
+    std::span<const std::uint8_t> bytes = Bytes_;
+    switch (codec.Codec) {
+      case OggCodec::Vorbis:
+      case OggCodec::Opus:
+      case OggCodec::Theora:
+        if (!StartsWith(bytes, codec.CommentMagic)) return std::nullopt;
+        return FindTitleComment(bytes.subspan(codec.CommentMagic.size()));
+      case OggCodec::Speex:
+        return FindTitleComment(bytes);
+      case OggCodec::Flac: {
+        constexpr std::uint8_t TypeMask = 0x7F;
+        constexpr std::uint8_t VorbisCommentBlock = 4;
+        constexpr std::size_t BlockHeaderSize = 4;
+        if (bytes.size() < BlockHeaderSize || (bytes[0] & TypeMask) != VorbisCommentBlock) {
+          return std::nullopt;
+        }
+        return FindTitleComment(bytes.subspan(BlockHeaderSize));
+      }
+      case OggCodec::Other:
+        break;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::uint32_t Serial_;
+  int Packet_ = 0;  // the packet the next segment belongs to
+  bool Complete_ = false;
+  std::vector<std::uint8_t> Bytes_;
+};
+
+// The logical streams of one group by serial number, open until their end-of-stream page.
+class StreamGroup {
+ public:
+  // A group begins with the beginning-of-stream pages of all its streams, before any other page.
+  bool Accept(const Page& page) {
+    const std::uint32_t serial = page.Serial();
+    if (page.Flags() & BeginsStream) {
+      if (!InOpening_ || !Ended_.emplace(serial, false).second) return false;
+      ++Open_;
+    } else {
+      InOpening_ = false;
+      const auto stream = Ended_.find(serial);
+      if (stream == Ended_.end() || stream->second) return false;
+    }
+    if (page.Flags() & EndsStream) {
+      Ended_[serial] = true;
+      --Open_;
+    }
+    return true;
+  }
+
+  bool Done() const { return Open_ == 0; }
+
+ private:
+  std::unordered_map<std::uint32_t, bool> Ended_;
+  int Open_ = 0;
+  bool InOpening_ = true;
+};
+
+}  // namespace
+
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room) {
+  Page page;
+  if (!ReadPage(readAt, room, 0, page)) return std::nullopt;
+  if (!(page.Flags() & BeginsStream) || !page.CrcHolds()) return std::nullopt;
+
+  const CodecMark& codec = CodecOf(page.Body());
+  CommentPacket comments(page.Serial());
+  bool firstGroup = true;
+  StreamGroup group;
+  std::int64_t end = 0;
+  // Each page accepted moves the end past it, so the walk ends with the file.
+  while (true) {
+    if (group.Done() && end > 0) {
+      if (!(page.Flags() & BeginsStream)) break;
+      group = StreamGroup();
+      firstGroup = false;
+    }
+    if (!group.Accept(page)) break;
+    if (firstGroup) comments.Take(page);
+    end += std::int64_t(page.Bytes.size());
+    if (!ReadPage(readAt, room, end, page) || !page.CrcHolds()) break;
+  }
+  return OggFind{.Size = end,
+                 .Codec = codec.Codec,
+                 .Kind = codec.Kind,
+                 .Extension = codec.Extension,
+                 .Title = comments.Title(codec)};
+}
+
+}  // namespace zephran

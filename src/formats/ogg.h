@@ -1,0 +1,48 @@
+// Ogg streams: pages, each with its CRC, walked from a beginning-of-stream page through every
+// logical stream of its group (and of the groups chained after it) to their last pages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/offset_reader.h"
+
+namespace zephran {
+
+inline constexpr std::int64_t OggStep = 4;
+
+inline constexpr std::string_view OggVorbisKind = "Найден Ogg Vorbis";
+inline constexpr std::string_view OggOpusKind = "Найден Ogg Opus";
+inline constexpr std::string_view OggFlacKind = "Найден Ogg FLAC";
+inline constexpr std::string_view OggSpeexKind = "Найден Ogg Speex";
+inline constexpr std::string_view OggTheoraKind = "Найден Ogg Theora";
+inline constexpr std::string_view OggOtherKind = "Найден Ogg";
+
+// The codec of a stream, from the start of its first packet.
+enum class OggCodec { Vorbis, Opus, Flac, Speex, Theora, Other };
+
+struct OggFind {
+  std::int64_t Size = 0;
+  OggCodec Codec = OggCodec::Other;  // of the first stream
+  std::string_view Kind;             // the kind line for Codec
+  // ".ogg" for Vorbis and for codecs not named here, ".opus", ".oga" for FLAC in Ogg, ".spx"
+  // for Speex, ".ogv" for Theora.
+  std::string_view Extension;
+  // The first stream's TITLE comment, UTF-8 bytes as stored; its comment packet is read up to
+  // OggMaxCommentBytes.
+  std::optional<std::string> Title;
+};
+
+// Comment packets can hold pictures; titles come first in practice, so the rest is not kept.
+inline constexpr std::size_t OggMaxCommentBytes = 65536;
+
+// Measures the stream whose first page starts at offset 0 of `readAt`, `room` bytes before
+// the end of the scanned file. nullopt unless that page is a beginning-of-stream page whose CRC
+// holds. The find ends after the last page that holds up: when every stream of the group and of
+// the groups chained after it has had its end-of-stream page, or before a page that is cut
+// short, fails its CRC, is not a page, or belongs to no open stream of the group.
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
+
+}  // namespace zephran

@@ -1,0 +1,217 @@
+#include "formats/flac.h"
+
+#include <gtest/gtest.h>
+
+#include "support/byte_builder.h"
+#include "support/flac_fixture.h"
+#include "support/reader_over.h"
+
+namespace zephran::testing {
+namespace {
+
+std::optional<FlacFind> Measure(const std::vector<std::uint8_t>& bytes) {
+  return MeasureFlac(ReaderOver(bytes), static_cast<std::int64_t>(bytes.size()));
+}
+
+std::vector<std::uint8_t> WithTail(const std::vector<std::uint8_t>& bytes) {
+  return ByteBuilder().Append(bytes).Ascii("fLaC and more bytes after the stream").Build();
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+std::int64_t SizeOf(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::int64_t>(bytes.size());
+}
+
+// The frame header the stream's second frame has, as the samples of a frame may hold it too.
+std::vector<std::uint8_t> SecondFrameHeader(const FlacFixture& stream) {
+  constexpr std::size_t HeaderBytes = 6;  // sync, codes, number 1, CRC-8
+  const auto frame = BuildFlacFrame(stream, stream.Frames[1], 1);
+  return std::vector<std::uint8_t>(frame.begin(), frame.begin() + HeaderBytes);
+}
+
+struct ShapeCase {
+  const char* Name;
+  FlacFixture Stream;
+};
+
+TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
+  const FlacFrameFixture constant{.Subframe = FlacSubframe::Constant};
+  const FlacFrameFixture fixed{.Subframe = FlacSubframe::Fixed};
+  const FlacFrameFixture lpc{.Subframe = FlacSubframe::Lpc, .RiceParameter = 2};
+  const ShapeCase cases[] = {
+      {"verbatim frames", {}},
+      {"constant frames", {.Frames = {constant, constant, constant}}},
+      {"fixed prediction", {.Frames = {fixed, fixed, fixed}}},
+      {"linear prediction", {.Frames = {lpc, lpc, lpc}}},
+      {"all four kinds", {.Frames = {constant, {}, fixed, lpc}}},
+      {"16-bit stereo", {.Channels = 2, .BitsPerSample = 16, .ChannelCode = 1}},
+      {"left and side", {.Channels = 2, .ChannelCode = FlacLeftSide, .Frames = {fixed, {}, lpc}}},
+      {"side and right", {.Channels = 2, .ChannelCode = FlacSideRight, .Frames = {{}, {}, {}}}},
+      {"mid and side", {.Channels = 2, .ChannelCode = FlacMidSide, .Frames = {lpc, fixed, {}}}},
+      {"24-bit six channels", {.Channels = 6, .BitsPerSample = 24}},
+      {"12-bit", {.BitsPerSample = 12}},
+      {"7-bit, size only in STREAMINFO", {.BitsPerSample = 7}},
+      {"rate in a 16-bit field", {.SampleRate = 11025}},
+      {"variable block sizes",
+       {.VariableBlocking = true, .Frames = {{.BlockSize = 192}, {.BlockSize = 576}, {}}}},
+      {"block sizes in 8- and 16-bit fields",
+       {.Frames = {{.BlockSize = 1000}, {.BlockSize = 1000}, {.BlockSize = 100}}}},
+      {"frame numbers of two bytes", {.Frames = std::vector<FlacFrameFixture>(200, constant)}},
+      {"one frame", {.Frames = {{}}}},
+      {"no tags, no padding", {.Title = std::nullopt, .PaddingBytes = 0}},
+      {"frame sizes unknown", {.StoreFrameSizes = false}},
+      {"largest frame size understated", {.StoredMaxFrameSize = 20}},
+  };
+  for (const ShapeCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto bytes = row.Stream.Bytes();
+    const auto find = Measure(WithTail(bytes));
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, SizeOf(bytes));
+    std::uint64_t samples = 0;
+    for (const FlacFrameFixture& frame : row.Stream.Frames) samples += frame.BlockSize;
+    EXPECT_EQ(find->Samples, samples);
+  }
+}
+
+// Frame sync codes with valid headers and the right next number inside the samples: only the
+// CRC-16 tells the real next frame from them.
+TEST(MeasureFlac, HeadersInsideTheSamplesDoNotEndAFrame) {
+  for (const bool sizesKnown : {true, false}) {
+    for (const std::uint64_t total : {std::uint64_t{0}, std::uint64_t{2348}}) {
+      SCOPED_TRACE(::testing::Message() << "sizes known " << sizesKnown << ", total " << total);
+      FlacFixture stream{.StoredTotalSamples = total, .StoreFrameSizes = sizesKnown};
+      stream.Frames[0].Pattern = SecondFrameHeader(stream);
+      stream.Frames[2].Pattern = SecondFrameHeader(stream);
+      const auto bytes = stream.Bytes();
+      const auto find = Measure(WithTail(bytes));
+      ASSERT_TRUE(find.has_value());
+      EXPECT_EQ(find->Size, SizeOf(bytes));
+    }
+  }
+}
+
+TEST(MeasureFlac, UnknownTotalEndsBeforeTheFirstPositionThatIsNoNextFrame) {
+  const FlacFixture stream{.StoredTotalSamples = 0};
+  const auto bytes = stream.Bytes();
+  const auto find = Measure(WithTail(bytes));
+  ASSERT_TRUE(find.has_value());
+  EXPECT_EQ(find->Size, SizeOf(bytes));
+  EXPECT_EQ(find->Samples, 1024u + 1024u + 300u);
+
+  // A frame of another stream follows: its number is not the next one.
+  FlacFixture other{.StoredTotalSamples = 0};
+  const auto foreign = BuildFlacFrame(other, other.Frames[0], 0);
+  const auto joined = ByteBuilder().Append(bytes).Append(foreign).Build();
+  EXPECT_EQ(Measure(joined)->Size, SizeOf(bytes));
+}
+
+TEST(MeasureFlac, TotalSampleCountEndsTheWalk) {
+  const FlacFixture stream{.StoredTotalSamples = 2048};
+  const auto built = stream.Build();
+  const auto find = Measure(built.Bytes);
+  ASSERT_TRUE(find.has_value());
+  EXPECT_EQ(find->Size, std::int64_t(built.FrameStarts[2]));
+  EXPECT_EQ(find->Samples, 2048u);
+}
+
+struct FrameFaultCase {
+  const char* Name;
+  FlacFixture Stream;
+  std::size_t GoodFrames;  // the find ends at this frame's start
+};
+
+TEST(MeasureFlac, FrameThatDoesNotHoldUpEndsTheFindAfterTheLastGoodOne) {
+  const FrameFaultCase cases[] = {
+      {"bad header CRC in frame 2", {.Frames = {{}, {.BadHeaderCrc = true}, {}}}, 1},
+      {"bad frame CRC in frame 2", {.Frames = {{}, {.BadFrameCrc = true}, {}}}, 1},
+      {"bad frame CRC in the last frame", {.Frames = {{}, {}, {.BadFrameCrc = true}}}, 2},
+      {"frame number skipped", {.Frames = {{}, {.StoredNumber = 2}, {}}}, 1},
+      {"unknown total, bad frame CRC in frame 3",
+       {.StoredTotalSamples = 0, .Frames = {{}, {}, {.BadFrameCrc = true}}},
+       2},
+  };
+  for (const FrameFaultCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto built = row.Stream.Build();
+    const auto find = Measure(WithTail(built.Bytes));
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, std::int64_t(built.FrameStarts[row.GoodFrames]));
+  }
+}
+
+TEST(MeasureFlac, StreamCutInsideAFrameEndsAfterTheLastWholeFrame) {
+  const auto built = FlacFixture{}.Build();
+  for (const std::size_t frame : {1u, 2u}) {
+    SCOPED_TRACE(frame);
+    const std::size_t cut = built.FrameStarts[frame] + 100;
+    EXPECT_EQ(Measure(Cut(built.Bytes, cut))->Size, std::int64_t(built.FrameStarts[frame]));
+    // The same cut made by the end of the scanned file.
+    EXPECT_EQ(MeasureFlac(ReaderOver(built.Bytes), std::int64_t(cut))->Size,
+              std::int64_t(built.FrameStarts[frame]));
+  }
+}
+
+struct DropCase {
+  const char* Name;
+  std::vector<std::uint8_t> Bytes;
+};
+
+TEST(MeasureFlac, StreamWithoutGoodMetadataOrFramesIsDropped) {
+  const auto built = FlacFixture{}.Build();
+  const auto& good = built.Bytes;
+  constexpr std::size_t FirstBlockType = 4;
+  constexpr std::size_t FirstBlockLength = 7;  // low byte of the 24-bit length
+  const DropCase cases[] = {
+      {"not fLaC", ByteBuilder().Append(good).PutAsciiAt(0, "fLaX").Build()},
+      {"first block is no STREAMINFO",
+       ByteBuilder().Append(good).PutU8At(FirstBlockType, 4).Build()},
+      {"STREAMINFO of the wrong length",
+       ByteBuilder().Append(good).PutU8At(FirstBlockLength, 35).Build()},
+      {"a second block type 127", ByteBuilder().Append(good).PutU8At(4 + 4 + 34, 0x7F).Build()},
+      {"metadata cut short", Cut(good, built.AudioStart - 1)},
+      {"metadata with no frame after it", Cut(good, built.AudioStart)},
+      {"first frame cut", Cut(good, built.FrameStarts[1] - 1)},
+      {"first frame's CRC fails", FlacFixture{.Frames = {{.BadFrameCrc = true}}}.Bytes()},
+      {"first frame numbered 1", FlacFixture{.Frames = {{.StoredNumber = 1}}}.Bytes()},
+      {"frames of two channels in a mono stream", FlacFixture{.ChannelCode = FlacLeftSide}.Bytes()},
+      {"only the marker", Cut(good, 4)},
+  };
+  for (const DropCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(Measure(row.Bytes), std::nullopt);
+  }
+}
+
+struct TitleCase {
+  const char* Name;
+  FlacFixture Stream;
+  std::optional<std::string> Expected;
+};
+
+TEST(MeasureFlac, TitleFromTheVorbisCommentBlock) {
+  const TitleCase cases[] = {
+      {"present", {.Title = "Drum loop"}, "Drum loop"},
+      {"absent", {.Title = std::nullopt}, std::nullopt},
+      {"UTF-8 kept as stored", {.Title = "Барабаны"}, "Барабаны"},
+      {"behind a long entry", {.Title = "deep", .FillerCommentBytes = 5000}, "deep"},
+      {"past the comment cap",
+       {.Title = "too deep", .FillerCommentBytes = FlacMaxCommentBytes},
+       std::nullopt},
+  };
+  for (const TitleCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto bytes = row.Stream.Bytes();
+    const auto find = Measure(bytes);
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, SizeOf(bytes));
+    EXPECT_EQ(find->Title, row.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace zephran::testing
