@@ -28,6 +28,9 @@ class Console {
   // Where input does not come from a terminal, the line is echoed so the transcript reads
   // like a terminal session.
   virtual std::optional<std::string> ReadLine() = 0;
+  // From now on the output is read by a script: no colours and no echo of answer lines, and a
+  // keyboard break writes `breakText` in place of "^C". Called again, it changes that text.
+  virtual void UseScriptOutput(std::string breakText) = 0;
 };
 
 }  // namespace zephran

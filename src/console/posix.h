@@ -21,6 +21,7 @@ class PosixConsole final : public Console {
   void RestoreSavedAttribute() override;
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
+  void UseScriptOutput(std::string breakText) override;
 
   // Writes out what is buffered, and the default foreground when colours were used.
   void Finish();
@@ -40,11 +41,15 @@ class PosixConsole final : public Console {
   bool FillInput();
   void TakeLineBytes(std::string_view bytes, AnswerLine& line);
   void KeepLineBytes(std::string_view bytes, AnswerLine& line);
+  bool ColoursShown() const { return OutputIsTerminal_ && !ScriptOutput_; }
+  bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
 
   bool OutputIsTerminal_;
   bool InputIsTerminal_;
   bool ColourInUse_ = false;
   bool InputEnded_ = false;
+  bool ScriptOutput_ = false;
+  std::string BreakText_;
   std::string Pending_;
   std::string Input_;
   std::size_t InputStart_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "console/posix.h"
 
@@ -74,13 +75,18 @@ void PosixConsole::Write(std::string_view bytes) {
 }
 
 void PosixConsole::SetColour(PcColour colour) {
-  if (!OutputIsTerminal_) return;
+  if (!ColoursShown()) return;
   ColourInUse_ = true;
   Write(ColourSequence(colour));
 }
 
 void PosixConsole::RestoreSavedAttribute() {
-  if (OutputIsTerminal_) Write(DefaultForeground);
+  if (ColoursShown()) Write(DefaultForeground);
+}
+
+void PosixConsole::UseScriptOutput(std::string breakText) {
+  ScriptOutput_ = true;
+  BreakText_ = std::move(breakText);
 }
 
 void PosixConsole::FlushProgress() {
@@ -101,7 +107,11 @@ void PosixConsole::Finish() {
 void PosixConsole::HonourBreak() {
   if (!BreakRequested()) return;
   Finish();
-  WriteAll(STDOUT_FILENO, BreakEchoedByTerminal() ? "\n" : "^C\n");
+  if (ScriptOutput_) {
+    WriteAll(STDOUT_FILENO, BreakText_);
+  } else {
+    WriteAll(STDOUT_FILENO, BreakEchoedByTerminal() ? "\n" : "^C\n");
+  }
   _exit(255);
 }
 
@@ -138,7 +148,7 @@ void PosixConsole::TakeLineBytes(std::string_view bytes, AnswerLine& line) {
 }
 
 void PosixConsole::KeepLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (!InputIsTerminal_) Write(bytes);
+  if (AnswersEchoed()) Write(bytes);
   const std::size_t room = MaxKeptAnswerBytes - std::min(MaxKeptAnswerBytes, line.Kept.size());
   line.Kept.append(bytes.substr(0, room));
 }
@@ -163,7 +173,7 @@ std::optional<std::string> PosixConsole::ReadLine() {
     }
     InputStart_ = Input_.size();
   }
-  if (!InputIsTerminal_) Write("\n");
+  if (AnswersEchoed()) Write("\n");
   if (!line.Started) return std::nullopt;  // end of input: no line at all
   return line.Kept;
 }
