@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/hostile_inputs.h"
+
 namespace zephran::bench {
 
 namespace {
@@ -109,6 +111,49 @@ const char* InputName(InputKind kind) {
       return "fragments";
   }
   return "?";
+}
+
+const char* HostileName(HostileKind kind) {
+  switch (kind) {
+    case HostileKind::XmSlidingInstruments:
+      return "hostile-xm-sliding";
+    case HostileKind::MidiChainDropped:
+      return "hostile-midi-chain-dropped";
+    case HostileKind::MidiChainFinds:
+      return "hostile-midi-chain-finds";
+    case HostileKind::VocHeadersIntoChain:
+      return "hostile-voc-headers-into-chain";
+    case HostileKind::S3mDistinctTables:
+      return "hostile-s3m-distinct-tables";
+  }
+  return "?";
+}
+
+void WriteHostileInput(HostileKind kind, const std::string& path) {
+  using namespace zephran::testing;
+  constexpr std::size_t MidiUnit = 22;
+  std::vector<std::uint8_t> bytes;
+  switch (kind) {
+    case HostileKind::XmSlidingInstruments:
+      bytes = SlidingXmInstruments(65535, 65535);
+      break;
+    case HostileKind::MidiChainDropped:
+      bytes = MidiChainOfHeaders(MiB / MidiUnit, false);
+      break;
+    case HostileKind::MidiChainFinds:
+      bytes = MidiChainOfHeaders(MiB / MidiUnit, true);
+      break;
+    case HostileKind::VocHeadersIntoChain:
+      bytes = VocHeadersIntoOneChain(2978, MiB / 4);
+      break;
+    case HostileKind::S3mDistinctTables:
+      bytes = S3mDistinctTables(MiB, 4096);
+      break;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void WriteInput(InputKind kind, std::uint64_t size, const std::string& path) {

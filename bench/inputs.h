@@ -16,6 +16,18 @@ enum class InputKind {
 
 const char* InputName(InputKind kind);
 
+// Files crafted to make the recognisers' walks long (built whole in memory, at most a few MiB).
+enum class HostileKind {
+  XmSlidingInstruments,  // 65,535 instruments of 65,535 sample headers each, runs sliding
+  MidiChainDropped,      // 1 MiB of header-in-track units whose chain runs past the end
+  MidiChainFinds,        // 1 MiB of header-in-track units, every hit a find
+  VocHeadersIntoChain,   // 2,978 headers in 64 KiB into one 1 MiB chain of empty blocks
+  S3mDistinctTables,     // 1 MiB of "SCRM" 8 bytes apart with differing tables
+};
+
+const char* HostileName(HostileKind kind);
+void WriteHostileInput(HostileKind kind, const std::string& path);
+
 // Writes `size` bytes of the kind to `path` (the same bytes every time).
 void WriteInput(InputKind kind, std::uint64_t size, const std::string& path);
 

@@ -34,5 +34,15 @@ int main(int argc, char** argv) {
     std::cout << "writing " << path.string() << "\n" << std::flush;
     zephran::bench::WriteInput(input.Kind, size, path.string());
   }
+  using zephran::bench::HostileKind;
+  for (const HostileKind kind : {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
+                                 HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
+                                 HostileKind::S3mDistinctTables}) {
+    const std::filesystem::path path =
+        directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
+    if (std::filesystem::exists(path)) continue;
+    std::cout << "writing " << path.string() << "\n" << std::flush;
+    zephran::bench::WriteHostileInput(kind, path.string());
+  }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "console/posix.h"
 #include "inputs.h"
+#include "run/file_list.h"
 #include "run/run_state.h"
 #include "scan/reference_scan.h"
 #include "scan/scan_file.h"
@@ -233,8 +234,22 @@ void RegisterSearches() {
   }
 }
 
+// The names a shell hands over for `zephran *` in a folder of 100,000 files, each new one
+// checked against the list so far.
+void AppendShellNames(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (std::int64_t i = 0; i < state.range(0); ++i) names.push_back("FILE" + std::to_string(i));
+  for (auto _ : state) {
+    std::vector<std::string> list;
+    AppendNewPaths(list, names);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+
 }  // namespace
 }  // namespace zephran::bench
+
+BENCHMARK(zephran::bench::AppendShellNames)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   zephran::bench::RegisterScans();

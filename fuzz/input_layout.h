@@ -54,6 +54,7 @@ class InputReader {
 using AnswerScript = std::vector<std::uint8_t>;
 
 inline void AppendAnswers(std::vector<std::uint8_t>& input, const AnswerScript& answers) {
+  input.reserve(input.size() + 1 + answers.size());
   input.push_back(static_cast<std::uint8_t>(answers.size()));
   input.insert(input.end(), answers.begin(), answers.end());
 }

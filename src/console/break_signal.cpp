@@ -11,32 +11,42 @@ namespace zephran {
 
 namespace {
 
-// Set by the Ctrl-C handler; the only state the handler touches.
-volatile std::sig_atomic_t BreakFlag = 0;
-// Whether the break came from a terminal's keyboard rather than from kill(1) or the like.
+// The first of the signals that end the run, once one has come; the only state the handler
+// touches, with the next.
+volatile std::sig_atomic_t EndingSignalNumber = 0;
+// Whether a Ctrl-C came from a terminal's keyboard rather than from kill(1) or the like.
 volatile std::sig_atomic_t BreakFromKeyboard = 0;
 
-extern "C" void OnBreak(int, siginfo_t* info, void*) {
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnEndingSignal(int signal, siginfo_t* info, void*) {
+  if (EndingSignalNumber != 0) return;
+  if (signal == SIGINT) {
 #ifdef SI_KERNEL
-  BreakFromKeyboard = info != nullptr && info->si_code == SI_KERNEL;
+    BreakFromKeyboard = info != nullptr && info->si_code == SI_KERNEL;
 #else
-  BreakFromKeyboard = info != nullptr && info->si_code != SI_USER;
+    BreakFromKeyboard = info != nullptr && info->si_code != SI_USER;
 #endif
-  BreakFlag = 1;
+  }
+  EndingSignalNumber = signal;
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
   struct sigaction action {};
-  action.sa_sigaction = OnBreak;
+  action.sa_sigaction = OnEndingSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting read returns so the break is seen
-  sigaction(SIGINT, &action, nullptr);
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting transfer returns so the signal is seen
+  for (const int signal : EndingSignals) sigaction(signal, &action, nullptr);
   signal(SIGXFSZ, SIG_IGN);
 }
 
-bool BreakRequested() { return BreakFlag != 0; }
+int EndingSignal() { return EndingSignalNumber; }
+
+void AddEndingSignals(sigset_t& set) {
+  for (const int signal : EndingSignals) sigaddset(&set, signal);
+}
 
 bool BreakEchoedByTerminal() {
   if (BreakFromKeyboard == 0) return false;
@@ -47,6 +57,18 @@ bool BreakEchoedByTerminal() {
   const bool known = tcgetattr(terminal, &settings) == 0;
   close(terminal);
   return known && (settings.c_lflag & ECHO) && (settings.c_lflag & ECHOCTL);
+}
+
+void EndProcessBySignal(int signal) {
+  if (signal == SIGINT) _exit(255);
+  // Ended as the signal would have ended it, so that the shell sees which one it was.
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }
 
 void EnsureStandardStreams() {

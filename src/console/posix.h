@@ -1,6 +1,9 @@
 // The console and the file system of a POSIX process.
 #pragma once
 
+#include <signal.h>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +28,15 @@ class PosixConsole final : public Console {
 
   // Writes out what is buffered, and the default foreground when colours were used.
   void Finish();
-  // Ends the run with exit code 255 when Ctrl-C has been pressed. Called after every system
-  // call that may wait, so that a break is honoured within one transfer.
-  void HonourBreak();
+  // Ends the run when Ctrl-C, SIGTERM or SIGHUP has come (EndRunOnSignal). Called after every
+  // system call that may wait, so that a signal is honoured within one transfer.
+  void HonourSignals();
+  // The one way the run ends on a signal. What is buffered and the default foreground go out
+  // as far as standard output takes them within a moment (output nobody reads is dropped);
+  // after Ctrl-C one "^C" and a line end follow (the line end alone when the terminal showed
+  // "^C"; the break text instead for script output) and the exit code is 255; SIGTERM and SIGHUP
+  // end the process by the signal itself.
+  [[noreturn]] void EndRunOnSignal();
 
  private:
   // The answer line being read.
@@ -37,7 +46,12 @@ class PosixConsole final : public Console {
     bool HeldCarriageReturn = false;  // a "\r" that is dropped if the line ends after it
   };
 
+  // Writes out what is buffered; a failed write ends the run with exit code 1.
   void Flush();
+  // Writes the bytes after a signal, waiting for room until `deadline` at most; false when the
+  // output took not all of it.
+  bool WriteOutUntil(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
+  [[noreturn]] void FailOutput(int error);
   bool FillInput();
   void TakeLineBytes(std::string_view bytes, AnswerLine& line);
   void KeepLineBytes(std::string_view bytes, AnswerLine& line);
@@ -45,7 +59,9 @@ class PosixConsole final : public Console {
   bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
 
   bool OutputIsTerminal_;
+  bool OutputNeverWaits_;  // a regular file or /dev/null: never waits for room
   bool InputIsTerminal_;
+  bool OutputGone_ = false;  // a pipe nobody reads from any more
   bool ColourInUse_ = false;
   bool InputEnded_ = false;
   bool ScriptOutput_ = false;
@@ -70,10 +86,15 @@ class PosixFileSystem final : public FileSystem {
   PosixConsole& Console_;
 };
 
-// Catches Ctrl-C (honoured through PosixConsole::HonourBreak) and lets a write beyond the file
-// size limit fail with EFBIG instead of ending the process.
+// Catches Ctrl-C, SIGTERM and SIGHUP (honoured through PosixConsole::HonourSignals) and lets a
+// write beyond the file size limit fail with EFBIG instead of ending the process.
 void InstallSignalHandlers();
-bool BreakRequested();
+// The first signal that came of those that end the run; 0 while none has.
+int EndingSignal();
+// Adds the signals that end the run to a set, to hold them back around a wait.
+void AddEndingSignals(sigset_t& set);
+// Ends the process: exit code 255 after Ctrl-C, the signal's default action otherwise.
+[[noreturn]] void EndProcessBySignal(int signal);
 // True when the terminal has shown "^C" itself: the break came from its keyboard and it echoes
 // control characters.
 bool BreakEchoedByTerminal();

@@ -1,11 +1,15 @@
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
+#include <cstring>
+#include <string>
 
 #include "console/posix.h"
 
@@ -14,6 +18,9 @@ namespace zephran {
 namespace {
 
 constexpr std::size_t FlushThreshold = 1 << 16;
+// How long the last output may wait for room once a signal has come: output that nobody reads
+// (a full pipe, a pager on its first screen) must not hold the end of the run.
+constexpr std::chrono::milliseconds LastOutputWait{200};
 // Only the first byte of an answer counts; the rest of the line is echoed and dropped.
 constexpr std::size_t MaxKeptAnswerBytes = 256;
 
@@ -31,29 +38,27 @@ std::string_view ColourSequence(PcColour colour) {
 }
 constexpr std::string_view DefaultForeground = "\x1b[39m";
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // output is gone; nothing sensible is left to do with it
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+// A regular file, or a device that is no terminal (/dev/null): writes there never wait for a
+// reader.
+bool NeverWaits(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  return S_ISREG(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd) != 1);
 }
 
-// Waits until standard input can be read. Ctrl-C is held back until the wait has begun, so a
-// break that comes just before it (while the question is still being written) ends the wait
-// at once instead of being seen only after the next line typed.
-void WaitUntilReadable() {
-  sigset_t breakSignal;
+// Waits until standard input can be read, or standard output can take bytes. The signals that
+// end the run are held back until the wait has begun, so one that comes just before it (while
+// a question is still being written) ends the wait at once instead of being seen only after
+// the next line typed, or never, by output nobody reads.
+void WaitUntilReady(int fd, short events) {
+  sigset_t ending;
   sigset_t previous;
-  sigemptyset(&breakSignal);
-  sigaddset(&breakSignal, SIGINT);
-  sigprocmask(SIG_BLOCK, &breakSignal, &previous);
-  if (!BreakRequested()) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &previous);
+  sigemptyset(&ending);
+  AddEndingSignals(ending);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  if (EndingSignal() == 0) {
+    pollfd ready{fd, events, 0};
+    ppoll(&ready, 1, nullptr, &previous);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -61,12 +66,14 @@ void WaitUntilReadable() {
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : OutputIsTerminal_(isatty(STDOUT_FILENO) == 1), InputIsTerminal_(isatty(STDIN_FILENO) == 1) {}
+    : OutputIsTerminal_(isatty(STDOUT_FILENO) == 1),
+      OutputNeverWaits_(NeverWaits(STDOUT_FILENO)),
+      InputIsTerminal_(isatty(STDIN_FILENO) == 1) {}
 
 PosixConsole::~PosixConsole() { Finish(); }
 
 void PosixConsole::Write(std::string_view bytes) {
-  HonourBreak();
+  HonourSignals();
   Pending_ += bytes;
   // A terminal shows each line once it is complete, so that the name a long copy writes is on
   // the screen while it runs, and a "^C" echoed meanwhile comes after it.
@@ -93,35 +100,86 @@ void PosixConsole::FlushProgress() {
   if (OutputIsTerminal_) Flush();
 }
 
-void PosixConsole::Flush() {
-  WriteAll(STDOUT_FILENO, Pending_);
-  Pending_.clear();
-}
-
 void PosixConsole::Finish() {
   if (ColourInUse_) Pending_ += DefaultForeground;
   ColourInUse_ = false;
   Flush();
 }
 
-void PosixConsole::HonourBreak() {
-  if (!BreakRequested()) return;
-  Finish();
-  if (ScriptOutput_) {
-    WriteAll(STDOUT_FILENO, BreakText_);
-  } else {
-    WriteAll(STDOUT_FILENO, BreakEchoedByTerminal() ? "\n" : "^C\n");
+// Writes out what is buffered. A signal that ends the run ends it here, also while the output
+// waits for room, with what is not yet written still buffered.
+void PosixConsole::Flush() {
+  while (!Pending_.empty() && !OutputGone_) {
+    HonourSignals();
+    // A pipe or a terminal takes a piece of PIPE_BUF bytes without waiting once it has room,
+    // so the wait for room is the one place output waits, and a signal ends it.
+    std::size_t piece = Pending_.size();
+    if (!OutputNeverWaits_) {
+      WaitUntilReady(STDOUT_FILENO, POLLOUT);
+      HonourSignals();
+      piece = std::min<std::size_t>(piece, PIPE_BUF);
+    }
+    const ssize_t written = write(STDOUT_FILENO, Pending_.data(), piece);
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // A closed pipe ends the run by SIGPIPE; where that is ignored, the output is gone.
+    if (written < 0 && errno == EPIPE) OutputGone_ = true;
+    if (written < 0 && errno != EPIPE) FailOutput(errno);
+    if (written > 0) Pending_.erase(0, static_cast<std::size_t>(written));
   }
-  _exit(255);
+  Pending_.clear();
+}
+
+bool PosixConsole::WriteOutUntil(std::string_view bytes,
+                                 std::chrono::steady_clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    if (!OutputNeverWaits_ && poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    const std::size_t piece =
+        OutputNeverWaits_ ? bytes.size() : std::min<std::size_t>(bytes.size(), PIPE_BUF);
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), piece);
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void PosixConsole::FailOutput(int error) {
+  const std::string message =
+      std::string("Ошибка записи на стандартный вывод: ") + std::strerror(error) + "\n";
+  (void)!write(STDERR_FILENO, message.data(), message.size());
+  _exit(1);
+}
+
+void PosixConsole::HonourSignals() {
+  if (EndingSignal() != 0) EndRunOnSignal();
+}
+
+void PosixConsole::EndRunOnSignal() {
+  const int signal = EndingSignal();
+  std::string last = std::move(Pending_);
+  if (ColourInUse_) last += DefaultForeground;
+  if (signal == SIGINT && ScriptOutput_) {
+    last += BreakText_;
+  } else if (signal == SIGINT) {
+    last += BreakEchoedByTerminal() ? "\n" : "^C\n";
+  }
+  if (!OutputGone_) {
+    (void)WriteOutUntil(last, std::chrono::steady_clock::now() + LastOutputWait);
+  }
+  EndProcessBySignal(signal);
 }
 
 bool PosixConsole::FillInput() {
   char block[4096];
   for (;;) {
-    WaitUntilReadable();
-    HonourBreak();
+    WaitUntilReady(STDIN_FILENO, POLLIN);
+    HonourSignals();
     const ssize_t got = read(STDIN_FILENO, block, sizeof block);
-    HonourBreak();
+    HonourSignals();
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     Input_.assign(block, static_cast<std::size_t>(got));

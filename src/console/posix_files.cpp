@@ -30,7 +30,7 @@ class PosixFile final : public File {
     while (moved < into.size()) {
       const ssize_t got = pread(Fd_, into.data() + moved, into.size() - moved,
                                 static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       moved += static_cast<std::size_t>(got);
@@ -44,7 +44,7 @@ class PosixFile final : public File {
     while (moved < bytes.size()) {
       const ssize_t put = pwrite(Fd_, bytes.data() + moved, bytes.size() - moved,
                                  static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourBreak();
+      Console_.HonourSignals();
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) break;
       moved += static_cast<std::size_t>(put);

@@ -40,7 +40,7 @@ bool CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::st
   run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return false;
-  run.Window.Drop();  // creating the file may empty the one under scan
+  run.Window.DropForAFreshView();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {

@@ -1,6 +1,7 @@
 #include "formats/midi.h"
 
 #include <array>
+#include <vector>
 
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
@@ -17,26 +18,50 @@ constexpr std::int64_t ChunkHeaderSize = 8;  // the id and the big-endian length
 constexpr std::int64_t ChunkLengthOffset = 4;
 constexpr std::array<std::uint8_t, 4> TrackChunkId = {'M', 'T', 'r', 'k'};
 
+// The walk from the chunk at `offset`: the offset before the first chunk that is no track, or
+// where the last track reaches the end of the scanned file; nullopt for a short read. Hits
+// whose chains join (a track whose data holds another header) share the rest of the walk.
+ChainMemo::Outcome WalkTracks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
+                              ChainMemo::View chains) {
+  std::vector<std::int64_t> passed;
+  ChainMemo::Outcome end;
+  for (int chunk = 0;; ++chunk) {
+    if (const auto known = chains.Find(offset)) {
+      end = *known;
+      break;
+    }
+    if (chunk % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+    HeaderBytes<4> id;
+    HeaderBytes<4> length;
+    if (readAt(offset, id.Span())) break;
+    if (id.Bytes != TrackChunkId) {
+      end = offset;
+      break;
+    }
+    if (readAt(offset + ChunkLengthOffset, length.Span())) break;
+    offset += ChunkHeaderSize + std::int64_t{length.Be32<0>()};
+    if (offset >= room) {
+      end = offset;  // the last track reaches the end of the scanned file
+      break;
+    }
+  }
+  for (const std::int64_t chunk : passed) chains.Remember(chunk, end);
+  return end;
+}
+
 }  // namespace
 
 // The walk cannot run forever: every track chunk moves the offset on by at least 8 bytes, and
 // the walk stops once the offset reaches the end of the scanned file. The offset is 64-bit, so
 // no length (at most 2^32 - 1) can wrap it back.
-std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room) {
+std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room,
+                                        ChainMemo::View chains) {
   HeaderBytes<1> headerLength;
   if (readAt(HeaderLengthLowByteOffset, headerLength.Span())) return std::nullopt;
-  std::int64_t offset = std::int64_t{headerLength.U8<0>()} + ChunkHeaderSize;
-  HeaderBytes<4> id;
-  if (readAt(offset, id.Span())) return std::nullopt;
-  while (id.Bytes == TrackChunkId) {
-    HeaderBytes<4> length;
-    if (readAt(offset + ChunkLengthOffset, length.Span())) return std::nullopt;
-    offset += ChunkHeaderSize + std::int64_t{length.Be32<0>()};
-    if (offset >= room) break;  // the last track reaches the end of the scanned file
-    if (readAt(offset, id.Span())) return std::nullopt;
-  }
-  if (offset > room) return std::nullopt;
-  return offset;
+  const std::optional<std::int64_t> end =
+      WalkTracks(readAt, std::int64_t{headerLength.U8<0>()} + ChunkHeaderSize, room, chains);
+  if (!end || *end > room) return std::nullopt;
+  return end;
 }
 
 // The end of the scanned file is the FileSizeSnapshot, for the walk's end test as for the fit
@@ -44,7 +69,8 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
 // asks a file whose size cannot be read.
 void RecogniseMidi(RunState& run) {
   const std::int64_t start = run.ScanCursor;
-  if (const auto size = MeasureMidi(QuietReaderFrom(run, start), run.FileSizeSnapshot - start)) {
+  if (const auto size = MeasureMidi(QuietReaderFrom(run, start), run.FileSizeSnapshot - start,
+                                    run.Window.ChainsFrom(run, ScanWindow::Chain::Midi, start))) {
     PrintFindReport(run, {.Kind = "Найден MIDI", .Size = *size, .Start = start});
     OfferSave(run, start, *size, ".mid");
   }

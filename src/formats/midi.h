@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "formats/offset_reader.h"
+#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -13,7 +14,9 @@ inline constexpr std::int64_t MidiStep = 4;
 // The size of the MIDI file that opens with "MThd": its header chunk, taken as the lowest byte
 // of the header length + 8 bytes, and every "MTrk" chunk after it up to the first chunk with
 // another id or the end of the scanned file, `room` bytes from the start. nullopt when a read
-// falls short or the file would end beyond the scanned file.
-std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room);
+// falls short or the file would end beyond the scanned file. The walk from a chunk on is
+// remembered in `chains` and taken from it when known.
+std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room,
+                                        ChainMemo::View chains = NoChainMemo());
 
 }  // namespace zephran

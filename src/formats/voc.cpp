@@ -1,5 +1,7 @@
 #include "formats/voc.h"
 
+#include <vector>
+
 #include "extract/find_report.h"
 #include "extract/offer_save.h"
 #include "formats/byte_fields.h"
@@ -17,31 +19,50 @@ std::int64_t BlockLength(const HeaderBytes<3>& length) {
   return std::int64_t{length.Le16<0>()} | std::int64_t{length.U8<2>()} << 16;
 }
 
+// The walk from the block at `offset`: the offset after the type byte that ends the chain;
+// nullopt for a short read. Headers whose chains join share the rest of the walk.
+ChainMemo::Outcome WalkBlocks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
+                              ChainMemo::View chains) {
+  std::vector<std::int64_t> passed;
+  ChainMemo::Outcome end;
+  for (int block = 0;; ++block) {
+    if (const auto known = chains.Find(offset)) {
+      end = *known;
+      break;
+    }
+    if (block % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+    HeaderBytes<1> type;
+    HeaderBytes<3> length;
+    if (readAt(offset, type.Span())) break;
+    if (!VocBlockCarriesLength(type.U8<0>()) || offset + 1 >= room) {
+      end = offset + 1;
+      break;
+    }
+    if (readAt(offset + 1, length.Span())) break;
+    offset += 4 + BlockLength(length);
+  }
+  for (const std::int64_t block : passed) chains.Remember(block, end);
+  return end;
+}
+
 }  // namespace
 
 // The walk cannot run forever: every block moves the offset on by at least 4 bytes (type byte
 // and length), and a type byte at or beyond the end of the scanned file cannot be read. The
 // offset is 64-bit: a chain of blocks of up to 16 MiB each may pass 2^31.
-std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room) {
+std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room,
+                                       ChainMemo::View chains) {
   HeaderBytes<2> firstBlock;
   if (readAt(FirstBlockOffsetField, firstBlock.Span())) return std::nullopt;
-  std::int64_t offset = firstBlock.Le16<0>();
-  while (true) {
-    HeaderBytes<1> type;
-    if (readAt(offset, type.Span())) return std::nullopt;
-    offset += 1;
-    if (!VocBlockCarriesLength(type.U8<0>()) || offset >= room) return offset;
-    HeaderBytes<3> length;
-    if (readAt(offset, length.Span())) return std::nullopt;
-    offset += 3 + BlockLength(length);
-  }
+  return WalkBlocks(readAt, firstBlock.Le16<0>(), room, chains);
 }
 
 // The walk ends only where it has read a type byte, so the find always lies within the scanned
 // file: there is no fit test.
 void RecogniseVoc(RunState& run) {
   const std::int64_t start = run.ScanCursor;
-  if (const auto size = MeasureVoc(QuietReaderFrom(run, start), run.FileSizeSnapshot - start)) {
+  if (const auto size = MeasureVoc(QuietReaderFrom(run, start), run.FileSizeSnapshot - start,
+                                   run.Window.ChainsFrom(run, ScanWindow::Chain::Voc, start))) {
     PrintFindReport(run, {.Kind = "Найден Creative Voice (VOC)", .Size = *size, .Start = start});
     OfferSave(run, start, *size, ".voc");
   }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "formats/offset_reader.h"
+#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -18,6 +19,8 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 // The size of the sound file: from its start to the type byte that ends the block chain, that
 // byte included. The chain ends at a type that carries no length, or at a type byte that is the
 // last byte of the scanned file, `room` bytes from the start. nullopt when a read falls short.
-std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room);
+// The walk from a block on is remembered in `chains` and taken from it when known.
+std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room,
+                                       ChainMemo::View chains = NoChainMemo());
 
 }  // namespace zephran

@@ -1,5 +1,6 @@
 #include "formats/xm.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -35,23 +36,78 @@ constexpr std::int32_t SampleHeaderSize = 40;
 
 namespace {
 
+// Sums the length fields that open runs of sample headers, modulo 2^32. A crafted module can
+// give 65,535 instruments 65,535 sample headers each, their runs sliding over one another, so
+// runs are summed by blocks: the headers of one lane (positions 40 bytes apart) are cut into
+// blocks of BlockHeaders at fixed places, each block is read and summed once, and a run adds
+// its whole blocks from memory and reads only its two ends. A run is readable exactly when
+// every header in it is, so the order of the reads does not matter.
+class SampleLengthSums {
+ public:
+  explicit SampleLengthSums(const OffsetReader& readAt) : ReadAt_(readAt) {}
+
+  std::optional<std::uint32_t> Sum(std::int64_t first, std::int64_t count) {
+    std::uint32_t sum = 0;
+    // The index of a header in its lane, and the lane's position of index 0.
+    const std::int64_t index = FloorDiv(first, SampleHeaderSize);
+    const std::int64_t lane = first - index * SampleHeaderSize;
+    const std::int64_t end = index + count;
+    std::int64_t at = index;
+    while (at < end) {
+      const std::int64_t blockEnd = (FloorDiv(at, BlockHeaders) + 1) * BlockHeaders;
+      const bool wholeBlock = at % BlockHeaders == 0 && blockEnd <= end;
+      const std::int64_t upTo = std::min(end, blockEnd);
+      const auto part = wholeBlock ? BlockSum(lane + at * SampleHeaderSize)
+                                   : SumRead(lane + at * SampleHeaderSize, upTo - at);
+      if (!part) return std::nullopt;
+      sum += *part;
+      at = upTo;
+    }
+    return sum;
+  }
+
+ private:
+  static constexpr std::int64_t BlockHeaders = 256;
+
+  static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+  }
+
+  std::optional<std::uint32_t> BlockSum(std::int64_t first) {
+    if (const auto known = Blocks_.find(first); known != Blocks_.end()) return known->second;
+    return Blocks_[first] = SumRead(first, BlockHeaders);
+  }
+
+  // The headers from `first` in one read, up to the last header's length field.
+  std::optional<std::uint32_t> SumRead(std::int64_t first, std::int64_t count) {
+    Bytes_.resize(static_cast<std::size_t>((count - 1) * SampleHeaderSize + 4));
+    if (ReadAt_(first, Bytes_)) return std::nullopt;
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < Bytes_.size(); at += SampleHeaderSize) {
+      sum += *Le32At(Bytes_, at);
+    }
+    return sum;
+  }
+
+  const OffsetReader& ReadAt_;
+  std::unordered_map<std::int64_t, std::optional<std::uint32_t>> Blocks_;
+  std::vector<std::uint8_t> Bytes_;
+};
+
 // One instrument from `offset`: its header, then its sample headers back to back. Returns the
-// offset after its sample data; nullopt when a read falls short.
-std::optional<std::int32_t> WalkInstrument(const OffsetReader& readAt, std::int32_t offset) {
+// offset after its sample data; nullopt when a read falls short. The sample headers' positions
+// depend on the instrument header size alone, not on the sample lengths added on the way.
+std::optional<std::int32_t> WalkInstrument(const OffsetReader& readAt, SampleLengthSums& lengths,
+                                           std::int32_t offset) {
   InstrumentFields instrument;
   if (readAt(offset, instrument.Span())) return std::nullopt;
   offset = WrappingAdd32(offset, AsSigned32(instrument.Le32<0>()));
   const std::uint16_t samples = instrument.Le16<27>();
-  // The sample headers' positions depend on the instrument header size alone, not on the
-  // sample lengths added on the way.
-  std::int64_t sampleHeader = offset;
-  for (std::uint16_t s = 0; s < samples; ++s) {
-    HeaderBytes<4> length;
-    if (readAt(sampleHeader, length.Span())) return std::nullopt;
-    sampleHeader += SampleHeaderSize;
-    offset = WrappingAdd32(WrappingAdd32(offset, SampleHeaderSize), AsSigned32(length.Le32<0>()));
-  }
-  return offset;
+  if (samples == 0) return offset;
+  const std::optional<std::uint32_t> sum = lengths.Sum(offset, samples);
+  if (!sum) return std::nullopt;
+  const auto headers = static_cast<std::uint32_t>(SampleHeaderSize) * samples;
+  return WrappingAdd32(offset, AsSigned32(headers + *sum));
 }
 
 }  // namespace
@@ -78,6 +134,7 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
   // 65,535 samples each that lead back to their start would cost 4.3 billion reads.
   std::unordered_map<std::int32_t, std::uint16_t> firstStartedAt;
   std::vector<std::int32_t> starts;
+  SampleLengthSums lengths(readAt);
   for (std::uint16_t i = 0; i < instruments; ++i) {
     if (const auto seen = firstStartedAt.find(offset); seen != firstStartedAt.end()) {
       const std::size_t round = i - seen->second;
@@ -85,7 +142,7 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
     }
     firstStartedAt.emplace(offset, i);
     starts.push_back(offset);
-    const std::optional<std::int32_t> next = WalkInstrument(readAt, offset);
+    const std::optional<std::int32_t> next = WalkInstrument(readAt, lengths, offset);
     if (!next) return std::nullopt;
     offset = *next;
   }

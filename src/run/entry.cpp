@@ -6,6 +6,7 @@
 #include "run/file_list.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
+#include "version.h"
 
 namespace zephran {
 
@@ -19,7 +20,10 @@ constexpr std::string_view Usage =
     "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
 // The arguments after the mask that the shell expanded from it: existing regular files that
-// are not switch texts. They join the file list and do not count for the signature table.
+// are not switch texts. They join the file list and do not count for the signature table; nor
+// does a name of something else that exists (a directory, a FIFO, a dangling link), which the
+// shell expands as readily: `zephran *` in a folder with subfolders must still search for
+// every kind.
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
@@ -29,13 +33,23 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   SortedArguments sorted;
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
-    if (!IsSwitchText(argument) && files.IsRegularFile(argument)) {
+    if (IsSwitchText(argument)) {
+      sorted.ForTable.push_back(argument);
+    } else if (files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
-    } else {
+    } else if (!files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
     }
   }
   return sorted;
+}
+
+// "--help" or "--version" alone asks for the usage text or the banner, unless it names a file:
+// the first argument is a mask, and a mask that matches a file is scanned.
+bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
+                  std::string_view option) {
+  return arguments.size() == 1 && arguments[0] == option &&
+         ListMatchingFiles(files, option).empty();
 }
 
 }  // namespace
@@ -43,11 +57,12 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
 int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.SaveAllFlag = false;
   run.SkipAllFlag = false;
-  run.Con.Write("ZEPHRAN 5.0 beta 2\n");
-  if (arguments.empty()) {
+  run.Con.Write(Banner);
+  if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
     run.Con.Write(Usage);
     return 0;
   }
+  if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRecognisers(run.Table);
   run.ScanCursor = 0;
   run.OutputCounter = 0;

@@ -1,6 +1,7 @@
 #include "run/file_list.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace zephran {
 
@@ -61,8 +62,10 @@ std::vector<std::string> ListMatchingFiles(FileSystem& files, std::string_view m
 }
 
 void AppendNewPaths(std::vector<std::string>& list, std::span<const std::string> paths) {
+  // One lookup per name: the shell may hand over a whole folder of names.
+  std::unordered_set<std::string> listed(list.begin(), list.end());
   for (const std::string& path : paths) {
-    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+    if (listed.insert(path).second) list.push_back(path);
   }
 }
 

@@ -1,13 +1,16 @@
 // A large read-ahead of the file under scan, and what the search has learned from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "console/files.h"
+#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -18,15 +21,25 @@ inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
 // Bytes kept before the search position when the window moves on, so that the header reads of
 // a recogniser whose signature lies inside its file (a MOD tag 1,080 bytes in) hit the window.
 inline constexpr std::size_t ScanWindowKeepBehind = 4096;
+// The first read of a window that follows a question: the file is read afresh after every
+// question, and a file of many finds would otherwise read a whole window for each. One chunk
+// with its look-ahead, the least that decides a hit in the pass's first chunk, as the chunked
+// scan reads after every hit; each further read doubles, up to the whole window.
+inline constexpr std::size_t ScanWindowFirstReach = (std::size_t{32} << 10) + 32;
+// Pages of the file read for the walks of recognisers that reach beyond the window (a chain of
+// chunks, sample headers further on): one read serves every field on the page.
+inline constexpr std::size_t WalkPageSize = std::size_t{64} << 10;
+inline constexpr std::size_t WalkPageCount = 16;
 
 // Holds the bytes [Begin(), End()) of the SourceFile, read at the moments the chunked scan
 // would have read them or earlier, and stands for the file while it is current: the same file,
-// the same size snapshot, and nothing written since. A save may write into the very file under
-// scan (by its name, a hard link, or a link it was reached through), so CopyOut drops the
-// window before it creates a file; the writes that follow in that recogniser call (the copy, a
-// patch of the saved file) come before the next pass reads a fresh window. A change that
-// another program makes to the bytes without changing the size is seen once the window is
-// read anew.
+// the same size snapshot, and nothing written since. Beside them it keeps pages of the file
+// that recognisers' walks have read, and what those walks came to. A save may write into the
+// very file under scan (by its name, a hard link, or a link it was reached through), so CopyOut
+// drops the window before it creates a file; the writes that follow in that recogniser call
+// (the copy, a patch of the saved file) come before the next pass reads a fresh window.
+// Another program may rewrite the file while a question waits for its answer, so every
+// question drops the window too: what follows is read from the file as it then is.
 class ScanWindow {
  public:
   // The capacity must hold the kept bytes and a whole chunk with its look-ahead twice over.
@@ -41,12 +54,21 @@ class ScanWindow {
   // half the window), then reads the file from End() on, up to the size snapshot, into the
   // rest. A read that falls short leaves ShortRead() set: the file ended early or failed there.
   void MoveOn(std::int64_t keepFrom);
-  // Forgets the bytes and the file they came from.
+  // Forgets the bytes, the file they came from and all that was learned from them; the next
+  // window is read whole.
   void Drop();
+  // Drops the window after a question or a save, when the file may have changed: the next
+  // window starts with a short read and grows.
+  void DropForAFreshView();
 
-  // Copies bytes that lie inside a current window into `into`; false when it cannot serve
-  // them, and a fresh read must.
-  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) const;
+  // Copies bytes that lie inside a current window, or on pages of it read for the purpose,
+  // into `into`; false when it cannot serve them, and a fresh read must.
+  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into);
+
+  // What the walks of one kind of chain came to, while the window is current; a view that
+  // remembers nothing otherwise.
+  enum class Chain { Midi, Voc };
+  ChainMemo::View ChainsFrom(const RunState& run, Chain chain, std::int64_t start);
 
   std::int64_t Begin() const { return Begin_; }
   std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
@@ -65,6 +87,14 @@ class ScanWindow {
  private:
   bool IsCurrent(const RunState& run) const;
   void StartAt(std::int64_t position);
+  void ForgetWalks();
+  // The page that holds `position`, read when it is not at hand; nullptr when it reads short.
+  const std::vector<std::uint8_t>* PageAt(std::int64_t position);
+
+  struct Page {
+    std::int64_t Begin = -1;  // -1: empty
+    std::vector<std::uint8_t> Bytes;
+  };
 
   std::size_t Capacity_;
   std::size_t KeepBehind_;
@@ -75,6 +105,11 @@ class ScanWindow {
   std::int64_t Begin_ = 0;
   std::size_t Length_ = 0;
   bool ShortRead_ = false;
+  std::size_t Reach_;  // the most the next read takes
+  std::array<Page, WalkPageCount> Pages_;
+  std::size_t NextPage_ = 0;  // the page to reuse next
+  std::size_t LastPage_ = 0;  // the page served last, looked at first
+  std::array<ChainMemo, 2> Chains_;
 };
 
 }  // namespace zephran

@@ -73,5 +73,36 @@ TEST(FileChangesBetweenPasses, BytesAppendedMeanwhileAreScannedByTheNextPass) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
 }
 
+TEST(FileChangesBetweenPasses, BytesRewrittenInPlaceWhileTheQuestionWaitsAreReadAfresh) {
+  const auto game = [](std::size_t secondAt) {
+    return ByteBuilder()
+        .Append(Filler(100))
+        .Append(WaveOfSize(512))
+        .PadTo(secondAt, 'x')
+        .Append(WaveOfSize(512))
+        .PadTo(30000, 'x')
+        .Build();
+  };
+  TempDir dir;
+  dir.Write("GAME.DAT", game(5000));
+  ChildProcess program(dir.Path(), {"GAME.DAT"});
+  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+  {
+    // The same size, the second wave moved: opened for writing in place, not replaced.
+    std::fstream rewrite(dir / "GAME.DAT", std::ios::binary | std::ios::in | std::ios::out);
+    const std::vector<std::uint8_t> bytes = game(20000);
+    rewrite.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+  }
+  program.Type("n\n");
+  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
+  program.Type("n\n");
+  program.CloseInput();
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_EQ(program.Output(), "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
+                                  WaveReport("512 (00000200h)", "100 (00000064h)") + "\b\\\b " +
+                                  WaveReport("512 (00000200h)", "20000 (00004E20h)") + "\b|\b \n");
+}
+
 }  // namespace
 }  // namespace zephran::testing

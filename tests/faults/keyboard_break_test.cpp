@@ -4,6 +4,7 @@
 // partly written output file kept as it stands.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,8 @@ TEST(BreakDuringRun, OnATerminalTheEchoedCaretCIsFollowedByTheDefaultColourAndAL
         (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
       }
       tail = OnTerminal("Пишем в файл: mus_0.wav\n");
+      // A Ctrl-C pressed before the line has been read off the terminal would discard it.
+      ASSERT_TRUE(session.WaitForScreen(tail));
     } else {
       ASSERT_TRUE(session.WaitUntilWaitingForInput());
     }
@@ -159,6 +162,8 @@ TEST(BreakDuringRun, WithPipedAnswersTheKeyboardCaretCIsShownOnce) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     (void)session.WaitForScreen("text that never comes", std::chrono::milliseconds(1));
   }
+  // A Ctrl-C pressed before the line has been read off the terminal would discard it.
+  ASSERT_TRUE(session.WaitForScreen(OnTerminal("Пишем в файл: mus_0.wav\n")));
   session.PressCtrlC();
   EXPECT_EQ(session.WaitForExit(), BreakExitCode);
   const std::string& screen = session.Screen();
@@ -181,6 +186,104 @@ TEST(BreakDuringRun, OnATerminalASignalFromKillIsShownAsOneCaretC) {
   EXPECT_EQ(CountOf(screen, "^C"), 1u) << screen;
   EXPECT_TRUE(screen.ends_with("(Y/N/A/S)? " + std::string(DefaultForeground) + "^C\r\n"))
       << screen;
+}
+
+// SIGTERM and SIGHUP end the run as the signal would, after the default colour and with what
+// was written kept: the shell sees which signal it was.
+struct EndingSignalCase {
+  const char* Name;
+  int Signal;
+};
+const EndingSignalCase EndingSignalCases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+TEST(EndingSignals, AtTheQuestionOnATerminalTheDefaultColourComesBackAndTheSignalEndsTheRun) {
+  for (const EndingSignalCase& row : EndingSignalCases) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    WriteGame(dir, false);
+    PtySession session(dir.Path(), {"GAME.DAT"});
+    ASSERT_TRUE(session.WaitForOutput("(Y/N/A/S)? "));
+    ASSERT_TRUE(session.WaitUntilWaitingForInput());
+    session.SendSignal(row.Signal);
+    EXPECT_EQ(session.WaitForExit(), 128 + row.Signal);
+    const std::string& screen = session.Screen();
+    EXPECT_TRUE(screen.ends_with("(Y/N/A/S)? " + std::string(DefaultForeground))) << screen;
+    EXPECT_EQ(CountOf(screen, "^C"), 0u) << screen;
+  }
+}
+
+TEST(EndingSignals, DuringACopyThePartlyWrittenFileStaysAndTheSignalEndsTheRun) {
+  for (const EndingSignalCase& row : EndingSignalCases) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    WriteGame(dir, true);
+    ChildProcess program(dir.Path(), {"GAME.DAT"});
+    program.Type("y\n");
+    ASSERT_TRUE(
+        program.WaitUntil([&] { return SizeOf(dir / "mus_0.wav") >= WrittenBeforeTheBreak; }));
+    program.Signal(row.Signal);
+    EXPECT_EQ(program.WaitForExit(), 128 + row.Signal);
+    EXPECT_EQ(program.Output(), ReportUpToTheQuestion(true) + "y\nПишем в файл: mus_0.wav\n");
+    ExpectPartialCopyKept(dir);
+  }
+}
+
+// Standard output on a pipe that nobody reads (a pager on its first screen): the program
+// waits for room, and a signal must end the run at once all the same, dropping what cannot
+// be written.
+TEST(EndingSignals, EndTheRunPromptlyWhileStandardOutputIsBlocked) {
+  const struct {
+    const char* Name;
+    int Signal;
+    int ExitCode;
+  } rows[] = {{"Ctrl-C", SIGINT, BreakExitCode}, {"SIGTERM", SIGTERM, 128 + SIGTERM}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    ByteBuilder finds;
+    for (int i = 0; i < 3000; ++i) finds.Append(WaveOfSize(16));
+    dir.Write("GAME.DAT", finds.Build());
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(output[1], STDOUT_FILENO);
+      close(output[0]);
+      close(output[1]);
+      const int none = open("/dev/null", O_RDONLY);
+      dup2(none, STDIN_FILENO);
+      if (chdir(dir.Path().c_str()) != 0) _exit(127);
+      execl(ZEPHRAN_BINARY, ZEPHRAN_BINARY, "GAME.DAT", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(output[1]);
+    // Waits until the pipe has filled and stopped growing: the program then waits for room.
+    const auto deadline = std::chrono::steady_clock::now() + ChildTimeout;
+    int held = 0;
+    for (int unchanged = 0; unchanged < 50 && std::chrono::steady_clock::now() < deadline;) {
+      poll(nullptr, 0, 1);
+      const int before = held;
+      ioctl(output[0], FIONREAD, &held);
+      unchanged = held == before && held >= (1 << 15) ? unchanged + 1 : 0;
+    }
+    EXPECT_GE(held, 1 << 15);
+    kill(child, row.Signal);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline + ChildTimeout) {
+      poll(nullptr, 0, 1);
+    }
+    if (done != child) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the signal did not end the run";
+    } else {
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), row.ExitCode);
+    }
+    close(output[0]);
+  }
 }
 
 }  // namespace

@@ -83,8 +83,9 @@ struct NameInTheWayCase {
   std::function<void(const TempDir&)> Check;
 };
 
+// Stops at the first failed check: reading a name that is still a FIFO would wait for ever.
 void ExpectRegularFileHoldingTheWave(const TempDir& dir) {
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "mus_0.wav")));
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "mus_0.wav")));
   EXPECT_EQ(dir.Read("mus_0.wav"), Slice(GameData(), 100, WaveSize));
 }
 
@@ -157,6 +158,7 @@ TEST(OutputNameInTheWay, IsAskedAboutAndNeverWrittenThroughOrWaitedOn) {
     EXPECT_EQ(program.Output(), ReportUpToTheName("GAME.DAT") + std::string(OverwriteQuestion) +
                                     row.Answer + "\n" + row.Tail);
     row.Check(dir);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

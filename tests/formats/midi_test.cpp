@@ -5,6 +5,7 @@
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/hostile_inputs.h"
 #include "support/midi_fixture.h"
 #include "support/reader_over.h"
 
@@ -32,6 +33,31 @@ struct MeasureCase {
   std::optional<std::int64_t> Expected;
 };
 
+// Every track's data is the next hit's header, so each hit's walk runs along the rest of the
+// chain: walked afresh for every hit that is 2,000 x 2,000 / 2 chunks. With the walks
+// remembered, each hit walks only until it joins a chain already walked.
+TEST(MeasureMidi, HitsWhoseChainsJoinShareTheRestOfTheWalk) {
+  constexpr std::size_t Units = 2000;
+  constexpr std::int64_t Unit = 22;
+  for (const bool fits : {false, true}) {
+    SCOPED_TRACE(fits ? "every hit a find" : "every hit dropped");
+    const std::vector<std::uint8_t> file = MidiChainOfHeaders(Units, fits);
+    const auto size = static_cast<std::int64_t>(file.size());
+    ChainMemo memo;
+    std::size_t reads = 0;
+    for (std::size_t unit = 0; unit < Units; ++unit) {
+      const auto start = static_cast<std::int64_t>(unit) * Unit;
+      const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+      const std::optional<std::int64_t> expected =
+          fits ? std::optional<std::int64_t>(size - start) : std::nullopt;
+      EXPECT_EQ(
+          MeasureMidi(BudgetedReaderOver(rest, 40 * Units, reads), size - start, memo.From(start)),
+          expected)
+          << unit;
+    }
+  }
+}
+
 TEST(MeasureMidi, WalksTheTrackChunksThatFollowTheHeader) {
   const MeasureCase cases[] = {
       {"two tracks of 100 and 200 bytes, then other data", Tail(MidiFixture{}.Build(), "junk"),
@@ -51,6 +77,16 @@ TEST(MeasureMidi, WalksTheTrackChunksThatFollowTheHeader) {
        14 + 108},
       {"a header length byte of 0 looks for the first chunk inside the header",
        MidiFixture{.StoredHeaderLength = 0}.Build(), 8},
+      {"only the lowest byte of the header length counts",
+       ByteBuilder()
+           .Ascii("MThd")
+           .Append({0, 0, 1, 6})
+           .Fill(6)
+           .Ascii("MTrk")
+           .Be32(0)
+           .Ascii("junk")
+           .Build(),
+       StandardHeader + 8},
       {"a longer header moves the first track",
        MidiFixture{.HeaderLength = 10, .Chunks = {{.DataBytes = 40}}}.Build(), 18 + 48},
   };

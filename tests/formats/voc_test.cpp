@@ -5,6 +5,7 @@
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/hostile_inputs.h"
 #include "support/reader_over.h"
 #include "support/voc_fixture.h"
 
@@ -166,6 +167,26 @@ TEST(RecogniseVoc, ShortReadDropsTheHitSilentlyWithItsStep) {
   RecogniseVoc(fake.Run);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, 5 + VocStep);
+}
+
+// Many headers point into one long chain of empty blocks: walked afresh for every header that
+// is 1,000 x 20,000 blocks. With the walks remembered, each header's walk ends at its first
+// block.
+TEST(MeasureVoc, HeadersIntoOneChainShareItsWalk) {
+  constexpr std::size_t Headers = 1000;
+  constexpr std::size_t Blocks = 20000;
+  const std::vector<std::uint8_t> file = VocHeadersIntoOneChain(Headers, Blocks);
+  const auto size = static_cast<std::int64_t>(file.size());
+  ChainMemo memo;
+  std::size_t reads = 0;
+  for (std::size_t header = 0; header < Headers; ++header) {
+    const auto start = static_cast<std::int64_t>(header * 22);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    EXPECT_EQ(MeasureVoc(BudgetedReaderOver(rest, 3 * Blocks + 40 * Headers, reads), size - start,
+                         memo.From(start)),
+              size - start)
+        << header;
+  }
 }
 
 }  // namespace

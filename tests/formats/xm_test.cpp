@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "formats/byte_fields.h"
 #include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/hostile_inputs.h"
 #include "support/reader_over.h"
 #include "support/xm_fixture.h"
 
@@ -120,6 +122,46 @@ TEST(MeasureXm, AWalkThatComesRoundIsCountedOutInsteadOfWalked) {
   module.PutLe32At(FirstSampleHeader, backToStart);
   module.PutU8At(FirstSampleHeader + 40 * std::size_t{Samples}, 0);
   EXPECT_EQ(MeasureXm(ReaderOver(module.Build())), static_cast<std::int32_t>(Start));
+}
+
+// The runs of sample headers of 65,535 instruments slide over one another, and no instrument
+// start comes round again: walked header by header that is 268 million reads for 4,096
+// instruments (4.3 billion for 65,535).
+TEST(MeasureXm, SlidingRunsOfSampleHeadersAreSummedWithoutReadingEveryHeader) {
+  for (const std::uint16_t instruments : {std::uint16_t{1}, std::uint16_t{4096}}) {
+    SCOPED_TRACE(instruments);
+    const std::vector<std::uint8_t> module = SlidingXmInstruments(instruments, 65535);
+    std::size_t reads = 0;
+    EXPECT_EQ(MeasureXm(BudgetedReaderOver(module, 1'000'000, reads)), SlidingXmSize(instruments));
+  }
+}
+
+// An instrument in every lane of sample headers, with runs of every length around the blocks
+// the sums are kept in, over lengths of every size: the sum is the one of walking every header.
+TEST(MeasureXm, RunsOfSampleHeadersSumAsWalkingEveryHeaderWould) {
+  std::mt19937 random(12);
+  constexpr std::size_t Instrument = 80;
+  constexpr std::size_t SamplesAt = 200;
+  ByteBuilder base;
+  base.Ascii("Extended Module: ").Text("lanes", 20).PadTo(60).Le32(ChainHeaderSize);
+  base.PutLe16At(PatternCountField, 0).PutLe16At(InstrumentCountField, 1);
+  for (std::size_t at = SamplesAt; at < SamplesAt + 90000; at += 4) {
+    base.PadTo(at).Le32(static_cast<std::uint32_t>(random()));
+  }
+  for (std::size_t lane = 0; lane < 40; lane += 7) {
+    for (const std::uint16_t samples : {1, 2, 255, 256, 257, 511, 512, 513, 700, 1500}) {
+      for (const std::size_t skipped : {std::size_t{0}, std::size_t{3}, std::size_t{250}}) {
+        SCOPED_TRACE(std::to_string(lane) + " " + std::to_string(samples) + " " +
+                     std::to_string(skipped));
+        const std::size_t first = SamplesAt + lane + 40 * skipped;
+        ByteBuilder module(base);
+        module.PutLe32At(Instrument, static_cast<std::uint32_t>(first - Instrument));
+        module.PutLe16At(Instrument + 27, samples);
+        const std::vector<std::uint8_t> bytes = module.Build();
+        EXPECT_EQ(MeasureXm(ReaderOver(bytes)), WalkEveryInstrument(bytes));
+      }
+    }
+  }
 }
 
 TEST(MeasureXm, SumsHeaderPatternsInstrumentsAndSamples) {

@@ -25,6 +25,13 @@ std::vector<int> FilledSlots(const SignatureTable& table) {
   return slots;
 }
 
+// What a run without arguments writes.
+std::string CapturedUsage() {
+  FakeRun fake;
+  RunZephran(fake.Run, {});
+  return fake.Con.Output;
+}
+
 TEST(RunZephran, WithoutArgumentsWritesTheUsageAndEndsWithZero) {
   FakeRun fake;
   fake.Con.ShowColours = true;
@@ -36,6 +43,57 @@ TEST(RunZephran, WithoutArgumentsWritesTheUsageAndEndsWithZero) {
             "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
             "Примеры: ZEPHRAN.EXE *.dat\n"
             "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n");
+}
+
+TEST(RunZephran, HelpOrVersionAloneWritesTheUsageOrTheBannerAndEndsWithZero) {
+  const std::string usage = CapturedUsage();
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Output;
+  };
+  const Row rows[] = {
+      {"--help", {"--help"}, usage},
+      {"--version", {"--version"}, std::string(Banner)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    fake.Con.ShowColours = true;
+    fake.Files.Add("GAME.DAT", {});
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
+    EXPECT_EQ(fake.Con.Output, row.Output) << "no colour, no scan";
+    EXPECT_TRUE(fake.Run.FileNameList.empty());
+  }
+}
+
+TEST(RunZephran, HelpOrVersionIsAMaskWhenAFileMatchesItOrMoreArgumentsFollow) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Files;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Output;
+  };
+  const Row rows[] = {
+      {"a file named --help", {"--help"}, {"--help"}, 0, EmptyFileLines("--help")},
+      {"a file named --VERSION matches",
+       {"--VERSION"},
+       {"--version"},
+       0,
+       EmptyFileLines("--VERSION")},
+      {"--help with a switch", {}, {"--help", "/stm"}, 1, std::string(NoFiles)},
+      {"--version with a file name", {"A.DAT"}, {"--version", "A.DAT"}, 0, EmptyFileLines("A.DAT")},
+      {"other spellings", {}, {"--HELP"}, 1, std::string(NoFiles)},
+      {"-h", {}, {"-h"}, 1, std::string(NoFiles)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    for (const std::string& name : row.Files) fake.Files.Add(name, {});
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), row.ExitCode);
+    EXPECT_EQ(fake.Con.Output, std::string(Banner) + row.Output);
+  }
 }
 
 TEST(RunZephran, SwitchAsTheOnlyArgumentIsAMaskThatMatchesNothing) {
@@ -106,7 +164,13 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
       {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},
       {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}},
       {"a text that is neither counts", {"A.DAT", "B.DAT", "junk"}, {}, {"A.DAT", "B.DAT"}},
-      {"a directory counts as a text", {"A.DAT", "SUBDIR"}, {}, {"A.DAT"}},
+      {"a directory is neither scanned nor counted", {"A.DAT", "SUBDIR"}, all, {"A.DAT"}},
+      {"the shell's expansion of a folder with a subfolder",
+       {"A.DAT", "B.DAT", "SUBDIR", "C.DAT"},
+       all,
+       {"A.DAT", "B.DAT", "C.DAT"}},
+      {"a directory beside a switch", {"A.DAT", "SUBDIR", "/wav"}, {14}, {"A.DAT"}},
+      {"a name of nothing counts", {"A.DAT", "SUBDIR", "MISSING"}, {}, {"A.DAT"}},
       {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}},
   };
   for (const Row& row : rows) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "scan/engine_harness.h"
+#include "support/hostile_inputs.h"
 #include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
 #include "support/mtm_fixture.h"
@@ -116,7 +117,7 @@ TEST(EngineEquivalence, EarliestHitOfAnySlotInAChunkComesFirstInEveryOrder) {
       hits.push_back({order[i], static_cast<std::int64_t>(100 + 9000 * i)});
     }
     std::string name = "slots";
-    for (int slot : order) name += " " + std::to_string(slot);
+    for (int slot : order) name.append(" ").append(std::to_string(slot));
     ExpectBothAgree({OneFile(name, Planted(40000, texts)), hits});
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -201,6 +202,58 @@ TEST(EngineEquivalence, SavesThatTouchTheFileUnderScan) {
     for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
       EXPECT_FALSE(ExpectSameAsReference(scenario, window).Calls.empty());
     }
+  }
+}
+
+// A MIDI header whose first chunk lies at `firstChunk` (at most 263 bytes on).
+std::vector<std::uint8_t> MidiHeaderTo(std::size_t firstChunk) {
+  return ByteBuilder().Ascii("MThd").Be32(static_cast<std::uint32_t>(firstChunk - 8)).Build();
+}
+
+std::vector<std::uint8_t> EmptyTracks(std::size_t count) {
+  ByteBuilder tracks;
+  for (std::size_t i = 0; i < count; ++i) tracks.Ascii("MTrk").Be32(0);
+  return tracks.Ascii("XXXX").Build();
+}
+
+TEST(EngineEquivalence, FilesRewrittenWhileAQuestionWaits) {
+  ByteBuilder waves;
+  waves.Fill(100, 'x').Append(Wave(512)).PadTo(5000, 'x').Append(Wave(512)).PadTo(40000, 'x');
+  ByteBuilder rewritten;
+  rewritten.Fill(100, 'x').Append(Wave(512)).PadTo(20000, 'x').Append(Wave(300));
+  rewritten.PadTo(40000, 'x');
+  // Two headers whose track chains join at 300; the chain is cut short while the first
+  // question waits.
+  ByteBuilder chains;
+  chains.Fill(100, 'x').Append(MidiHeaderTo(200)).PadTo(200, 'x').Append(MidiHeaderTo(100));
+  chains.PadTo(300, 'x').Append(EmptyTracks(40)).PadTo(3000, 'x');
+  std::vector<std::uint8_t> cut = chains.Build();
+  std::copy_n("XXXX", 4, cut.begin() + 300 + 8 * 20);
+  struct Row {
+    const char* Name;
+    std::vector<std::uint8_t> Before;
+    std::vector<std::uint8_t> During;
+    std::vector<std::string> Answers;
+    std::vector<Hit> Hits;
+  };
+  const Row rows[] = {
+      {"a wave gone and another written, declined",
+       waves.Build(),
+       rewritten.Build(),
+       {"n"},
+       {{14, 100}, {14, 20000}}},
+      {"a wave gone and another written, saved",
+       waves.Build(),
+       rewritten.Build(),
+       {"n", "y"},
+       {{14, 100}, {14, 20000}}},
+      {"a chain cut short", chains.Build(), cut, {"n", "y"}, {{15, 100}, {15, 200}}},
+  };
+  for (const Row& row : rows) {
+    Scenario scenario = OneFile(row.Name, row.Before, {});
+    scenario.Files[0].RewrittenAtQuestion = {1, row.During};
+    scenario.Answers = row.Answers;
+    ExpectBothAgree({scenario, row.Hits});
   }
 }
 
@@ -325,6 +378,25 @@ TEST(EngineEquivalence, RealFindsOfEveryKind) {
     SCOPED_TRACE(scenario.Name);
     for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
       EXPECT_GE(ExpectSameAsReference(scenario, window).Calls.size(), 8u);
+    }
+  }
+}
+
+// Walks that share work across hits and within one: the results stay those of walking every
+// field afresh, also when a question comes between hits.
+TEST(EngineEquivalence, CraftedChainsAndRunsOfHeaders) {
+  ByteBuilder mixed;
+  mixed.Fill(100, 'x').Append(MidiChainOfHeaders(300, false)).Fill(5000, 'x');
+  mixed.Append(MidiChainOfHeaders(200, true)).Fill(3, 'x');
+  mixed.Append(VocHeadersIntoOneChain(40, 3000)).Fill(100, 'x');
+  mixed.Append(SlidingXmInstruments(300, 1000)).Fill(40000, 'x');
+  for (const std::vector<std::string>& answers :
+       std::vector<std::vector<std::string>>{{}, {"n", "n", "s"}, {"y", "n", "y", "n"}}) {
+    Scenario scenario = OneFile("answers " + std::to_string(answers.size()), mixed.Build(), {});
+    scenario.Answers = answers;
+    SCOPED_TRACE(scenario.Name);
+    for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
+      EXPECT_GE(ExpectSameAsReference(scenario, window).Calls.size(), 500u);
     }
   }
 }

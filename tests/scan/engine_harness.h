@@ -189,6 +189,9 @@ struct ScenarioFile {
   // The file takes this size just before the first read after the executable check's probe
   // (the file must be at least 32 bytes and not start with "MZ").
   std::optional<std::size_t> ResizeAtFirstScanRead;
+  // Another program rewrites the file with these bytes while this question (numbered from 1)
+  // waits for its answer.
+  std::optional<std::pair<int, std::vector<std::uint8_t>>> RewrittenAtQuestion;
 };
 
 struct Scenario {
@@ -246,6 +249,14 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
       };
     }
   }
+  fake.Con.WhileAsking = [&](int question) {
+    for (const ScenarioFile& file : scenario.Files) {
+      if (!file.RewrittenAtQuestion || file.RewrittenAtQuestion->first != question) continue;
+      for (auto& [name, data] : fake.Files.Entries) {
+        if (name == file.Name) data->Bytes = file.RewrittenAtQuestion->second;
+      }
+    }
+  };
   fake.Files.CreatedFilesFailWritesFrom = scenario.OutputsFailWritesFrom;
   fake.Files.FailCreate = scenario.FailCreate;
   fake.Con.Answers = {scenario.Answers.begin(), scenario.Answers.end()};

@@ -107,18 +107,43 @@ void OfferThenReadAgain(RunState& run, Harness& harness) {
   run.ScanCursor += 4;
 }
 
-TEST(EngineWindow, ASaveMakesEveryLaterReadFresh) {
+TEST(EngineWindow, AQuestionOrASaveMakesEveryLaterReadFresh) {
   WindowScan scan(SignatureEvery(50000, 200000), &OfferThenReadAgain);
   scan.Fake.Con.Answers = {"n", "y"};
   scan.Scan();
   ASSERT_EQ(scan.TransfersInCalls.size(), 4u);
-  EXPECT_EQ(scan.TransfersInCalls[0], (std::vector<Transfer>{})) << "declined: no transfer";
+  EXPECT_EQ(scan.TransfersInCalls[0], (std::vector<Transfer>{{10, 4}}))
+      << "declined: the read after the question goes to the file";
   EXPECT_EQ(scan.TransfersInCalls[1], (std::vector<Transfer>{{50010, 10}, {50010, 4}}))
       << "the copy, then the read after it";
-  // The pass after the save reads the file from its cursor again.
+  // The passes after the questions read the file from their cursor again, a short stretch
+  // first.
   const auto& reads = scan.Data->Reads;
-  EXPECT_NE(std::find(reads.begin(), reads.end(), Transfer{50014, 200000 - 50014}), reads.end());
+  for (const Transfer fresh :
+       {Transfer{14, ScanWindowFirstReach}, Transfer{50014, ScanWindowFirstReach}}) {
+    EXPECT_NE(std::find(reads.begin(), reads.end(), fresh), reads.end()) << fresh.Position;
+  }
   EXPECT_EQ(scan.Fake.Files.Contents("mus_0.dat")->size(), 10u);
+}
+
+TEST(EngineWindow, AfterAQuestionTheWindowGrowsFromAShortRead) {
+  const std::size_t size = 3 * ScanWindowSize;
+  WindowScan scan(SignatureEvery(size, size), &OfferThenReadAgain);
+  scan.Scan();
+  // The probe, the first window, the read after the question; then the fresh window doubles
+  // from a short first read while it has room, without a gap or an overlap, to the end.
+  const auto& reads = scan.Data->Reads;
+  ASSERT_GE(reads.size(), 8u);
+  std::int64_t next = 14;
+  std::size_t reach = ScanWindowFirstReach;
+  for (std::size_t i = 3; i < reads.size(); ++i, reach *= 2) {
+    EXPECT_EQ(reads[i].Position, next) << "read " << i;
+    if (reach < ScanWindowSize) {
+      EXPECT_EQ(reads[i].Size, reach) << "read " << i;
+    }
+    next = reads[i].Position + static_cast<std::int64_t>(reads[i].Size);
+  }
+  EXPECT_EQ(next, static_cast<std::int64_t>(size));
 }
 
 TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {

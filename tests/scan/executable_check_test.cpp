@@ -87,6 +87,20 @@ TEST(CheckExecutable, SaysNothingAboutFilesThatAreNoExecutable) {
   }
 }
 
+// 32 bytes is the least an executable's header is read at: the file of exactly that size gets
+// the notice, one byte less does not.
+TEST(CheckExecutable, AnExecutableOfExactly32BytesGetsTheNotice) {
+  const std::string notice = std::string(Warning) + std::string(MaybePacked);
+  struct Row {
+    std::size_t Size;
+    std::string Lines;
+  };
+  for (const Row& row : {Row{31, ""}, Row{32, notice}, Row{33, notice}}) {
+    SCOPED_TRACE(row.Size);
+    EXPECT_EQ(Check(Executable{.Size = row.Size}.Build()), row.Lines);
+  }
+}
+
 TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
   constexpr std::uint16_t PkliteIp = 0x0100;
   constexpr std::uint16_t PkliteCs = 0xFFF0;
@@ -100,13 +114,13 @@ TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
   struct Row {
     const char* Name;
     Executable File;
-    std::string Lines;  // after the warning
+    std::string_view Lines;  // after the warning
   };
   const Row rows[] = {
       {"unpacked with relocations", {.Relocations = 2}, ""},
       {"unpacked with many relocations", {.Relocations = 300}, ""},
-      {"no relocation entry", {.Relocations = 0}, std::string(MaybePacked)},
-      {"one relocation entry", {.Relocations = 1}, std::string(MaybePacked)},
+      {"no relocation entry", {.Relocations = 0}, MaybePacked},
+      {"one relocation entry", {.Relocations = 1}, MaybePacked},
       {"PKLITE code at 102",
        {.Ip = PkliteIp, .Cs = PkliteCs, .Size = 200, .Planted = {{102, PkliteCode}}},
        "Упакован PKLITE'ом\n"},
@@ -146,7 +160,7 @@ TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
         .Ip = 0x10,
         .Size = 200,
         .Planted = {{nearEntry, LzexeFirst}, {nearEntry + 4, ProPackSecond}}},
-       std::string(MaybePacked)},
+       MaybePacked},
       {"DIET at an entry point beyond 64 KiB",
        {.HeaderParagraphs = FarParagraphs,
         .Ip = FarIp,
@@ -178,25 +192,25 @@ TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
        ""},
       {"entry point at the end, no relocations",
        {.Relocations = 0, .Ip = 0x10, .Size = nearEntry},
-       std::string(MaybePacked)},
+       MaybePacked},
       {"entry point at the end, relocations",
        {.Relocations = 2, .Ip = 0x10, .Size = nearEntry},
        ""},
       {"entry point beyond the end",
        {.Relocations = 1, .HeaderParagraphs = FarParagraphs, .Ip = FarIp, .Cs = FarCs},
-       std::string(MaybePacked)},
+       MaybePacked},
       {"DIET in the last 4 bytes",
        {.Ip = 0x10, .Size = nearEntry + 4, .Planted = {{nearEntry, DietEntry}}},
        "Упакован DIET'ом\n"},
       {"DIET cut off by the end",
        {.Relocations = 0, .Ip = 0x10, .Size = nearEntry + 3, .Planted = {{nearEntry, DietEntry}}},
-       std::string(MaybePacked)},
+       MaybePacked},
       {"LZEXE in the last 7 bytes",
        {.Relocations = 0,
         .Ip = 0x10,
         .Size = nearEntry + 7,
         .Planted = {{nearEntry, LzexeFirst}, {nearEntry + 4, LzexeSecond}}},
-       std::string(MaybePacked)},
+       MaybePacked},
       {"PRO-PACK in the last 8 bytes",
        {.Ip = 0x10,
         .Size = nearEntry + 8,
@@ -208,7 +222,7 @@ TEST(CheckExecutable, NamesThePackerOrSaysTheFileMayBePacked) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
-    EXPECT_EQ(Check(row.File.Build()), std::string(Warning) + row.Lines);
+    EXPECT_EQ(Check(row.File.Build()), std::string(Warning).append(row.Lines));
   }
 }
 

@@ -5,6 +5,8 @@
 namespace zephran::testing {
 
 std::optional<std::string> FakeConsole::ReadLine() {
+  ++Questions;
+  if (WhileAsking) WhileAsking(Questions);
   std::optional<std::string> line;
   if (!Answers.empty()) {
     line = Answers.front();

@@ -23,7 +23,10 @@ class FakeConsole final : public Console {
  public:
   void Write(std::string_view bytes) override { Output += bytes; }
   void SetColour(PcColour colour) override {
-    if (ShowColours) Output += "<" + std::to_string(static_cast<int>(colour)) + ">";
+    if (!ShowColours) return;
+    Output += '<';
+    Output += std::to_string(static_cast<int>(colour));
+    Output += '>';
   }
   void RestoreSavedAttribute() override {
     if (ShowColours) Output += "<saved>";
@@ -41,6 +44,10 @@ class FakeConsole final : public Console {
   // Set by UseScriptOutput: answers are no longer echoed.
   bool ScriptOutput = false;
   std::string BreakText;
+  // Runs while a question waits for its answer, with the question's number (from 1), as
+  // another program might run meanwhile.
+  std::function<void(int question)> WhileAsking;
+  int Questions = 0;
 };
 
 // One block transfer of a MemoryFile, as the code under test asked for it.

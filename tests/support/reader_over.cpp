@@ -13,4 +13,13 @@ OffsetReader ReaderOver(const std::vector<std::uint8_t>& bytes) {
   };
 }
 
+OffsetReader BudgetedReaderOver(const std::vector<std::uint8_t>& bytes, std::size_t budget,
+                                std::size_t& reads) {
+  return [plain = ReaderOver(bytes), budget, &reads](std::int64_t offset,
+                                                     std::span<std::uint8_t> into) {
+    if (++reads > budget) return true;
+    return plain(offset, into);
+  };
+}
+
 }  // namespace zephran::testing

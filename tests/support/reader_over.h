@@ -12,4 +12,9 @@ namespace zephran::testing {
 // short. `bytes` must outlive the reader.
 OffsetReader ReaderOver(const std::vector<std::uint8_t>& bytes);
 
+// The same, counting the reads in `reads`; once `budget` reads have been made every further
+// one falls short, so a walk that would take far longer ends at once (and drops its hit).
+OffsetReader BudgetedReaderOver(const std::vector<std::uint8_t>& bytes, std::size_t budget,
+                                std::size_t& reads);
+
 }  // namespace zephran::testing

@@ -1,0 +1,72 @@
+// What walks along a chain of blocks came to, remembered while the bytes they read stand.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+namespace zephran {
+
+// Where a walk that reaches a given block of the file under scan ends: the walk from a block
+// depends only on the bytes from there on and the size snapshot, so hits whose chains join
+// share the rest of the walk. Positions are absolute; a View translates the offsets of one find.
+class ChainMemo {
+ public:
+  // What the walk from a block came to: the offset it ended at, or nullopt for a short read.
+  using Outcome = std::optional<std::int64_t>;
+
+  class View {
+   public:
+    View(ChainMemo* memo, std::int64_t start) : Memo_(memo), Start_(start) {}
+    // The outcome of the walk from the block at `offset` of this find, when it is known.
+    std::optional<Outcome> Find(std::int64_t offset) const {
+      if (Memo_ == nullptr || !Memo_->MayHold(Start_ + offset)) return std::nullopt;
+      const auto known = Memo_->Ends_.find(Start_ + offset);
+      if (known == Memo_->Ends_.end()) return std::nullopt;
+      if (known->second == ShortRead) return Outcome{};
+      return known->second - Start_;
+    }
+    void Remember(std::int64_t offset, Outcome outcome) const {
+      if (Memo_ == nullptr) return;
+      if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
+      Memo_->Filter_.set(Filtered(Start_ + offset));
+      Memo_->Ends_[Start_ + offset] = outcome ? *outcome + Start_ : ShortRead;
+    }
+
+   private:
+    ChainMemo* Memo_;
+    std::int64_t Start_;
+  };
+
+  View From(std::int64_t start) { return {this, start}; }
+  void Clear() {
+    if (Ends_.empty()) return;
+    Ends_.clear();
+    Filter_.reset();
+  }
+
+  // A walk remembers one block in this many, which bounds the memory and leaves a walk that
+  // joins a known chain at most this many blocks to go.
+  static constexpr int RememberEvery = 16;
+
+ private:
+  static constexpr std::int64_t ShortRead = INT64_MIN;
+  static constexpr std::size_t MaxEntries = std::size_t{1} << 18;
+  static constexpr std::size_t FilterBits = std::size_t{1} << 16;
+
+  // Most lookups miss: a bit per hash of the positions held answers them without the map.
+  static std::size_t Filtered(std::int64_t position) {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(position) * 0x9E3779B97F4A7C15u >>
+                                    48);
+  }
+  bool MayHold(std::int64_t position) const { return Filter_.test(Filtered(position)); }
+
+  std::unordered_map<std::int64_t, std::int64_t> Ends_;
+  std::bitset<FilterBits> Filter_;
+};
+
+// For walks that have nothing to remember: every lookup misses.
+inline ChainMemo::View NoChainMemo() { return {nullptr, 0}; }
+
+}  // namespace zephran

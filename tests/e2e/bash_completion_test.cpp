@@ -1,0 +1,121 @@
+// The bash completion that the package installs, sourced into a real bash and asked to
+// complete command lines the way bash asks it when Tab is pressed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace zephran::testing {
+namespace {
+
+using Words = std::set<std::string>;
+
+std::string Quoted(const std::string& word) { return std::string("'").append(word).append("'"); }
+
+// What the completion offers for the last of `words` (the command line up to the cursor),
+// run in `directory`.
+Words Complete(const TempDir& directory, const std::vector<std::string>& words) {
+  std::string command =
+      "bash --norc --noprofile -c '"
+      "source \"$1\" && cd \"$2\" && shift 2 && "
+      "[[ $(complete -p zephran) == \"complete -F _zephran zephran\" ]] && "
+      "COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && _zephran && "
+      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' completion";
+  for (const std::string& argument :
+       {std::string(ZEPHRAN_BASH_COMPLETION), directory.Path().string()}) {
+    command.append(" ").append(Quoted(argument));
+  }
+  for (const std::string& word : words) command.append(" ").append(Quoted(word));
+  FILE* bash = popen(command.c_str(), "r");
+  if (bash == nullptr) {
+    ADD_FAILURE() << "popen failed";
+    return {};
+  }
+  std::string output;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, bash)) > 0;)
+    output.append(buffer, got);
+  const int status = pclose(bash);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  Words offered;
+  for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (end > at) offered.insert(output.substr(at, end - at));
+  }
+  return offered;
+}
+
+TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
+  struct Row {
+    const char* Name;
+    std::string Word;
+    Words Offered;
+  };
+  const Row rows[] = {
+      {"/x", "/x", {"/xm"}},
+      {"/X", "/X", {"/XM"}},
+      {"/A", "/A", {"/AIFF", "/ALL", "/AU"}},
+      {"/a", "/a", {"/aiff", "/all", "/au"}},
+      {"/S", "/S", {"/S3M", "/STM", "/STRICT"}},
+      {"/m", "/m", {"/mid", "/mod", "/mp3", "/mtm"}},
+      {"/j", "/j", {"/json"}},
+      {"a whole switch", "/FLAC", {"/FLAC"}},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(Complete(dir, {"zephran", "GAME.DAT", row.Word}), row.Offered);
+  }
+}
+
+TEST(BashCompletion, OffersEverySwitchInBothSpellingsAfterTheMask) {
+  Words every;
+  for (const char* kind : {"STM", "S3M", "MOD", "MTM", "WAV", "MID", "VOC", "XM", "IT", "AIFF",
+                           "AU", "OGG", "FLAC", "MP3", "ALL", "STRICT", "JSON"}) {
+    std::string lower = kind;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+      return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    every.insert(std::string("/").append(kind));
+    every.insert(std::string("/").append(lower));
+  }
+  TempDir dir;
+  EXPECT_EQ(Complete(dir, {"zephran", "'*.dat'", "/mod", "/"}), every);
+}
+
+TEST(BashCompletion, CompletesFileNamesForTheMaskAndForWordsThatBeginNoSwitch) {
+  TempDir dir;
+  dir.Write("GAME.DAT", {});
+  dir.Write("GAME.EXE", {});
+  std::filesystem::create_directory(dir / "music");
+  dir.Write("music/TUNE.MOD", {});
+  struct Row {
+    const char* Name;
+    std::vector<std::string> CommandLine;
+    Words Offered;
+  };
+  const Row rows[] = {
+      {"the mask", {"zephran", "GA"}, {"GAME.DAT", "GAME.EXE"}},
+      {"a file after the mask", {"zephran", "GAME.DAT", "GAME.E"}, {"GAME.EXE"}},
+      {"a directory", {"zephran", "mu"}, {"music"}},
+      {"a path in it", {"zephran", "GAME.DAT", "music/T"}, {"music/TUNE.MOD"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(Complete(dir, row.CommandLine), row.Offered);
+  }
+  const Words absolute = Complete(dir, {"zephran", "GAME.DAT", (dir / "GA").string()});
+  EXPECT_EQ(absolute, (Words{(dir / "GAME.DAT").string(), (dir / "GAME.EXE").string()}))
+      << "an absolute path that begins no switch";
+  const Words mask = Complete(dir, {"zephran", "/A"});
+  EXPECT_EQ(mask.count("/ALL") + mask.count("/AU") + mask.count("/AIFF"), 0u)
+      << "the mask is never completed as a switch";
+}
+
+}  // namespace
+}  // namespace zephran::testing

@@ -1,0 +1,111 @@
+// The shell lines that README.md, docs/usage.md and the manual page give for masks and for
+// scanning a tree, run by bash with the built program first on PATH.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/wav_fixture.h"
+
+namespace zephran::testing {
+namespace {
+
+struct ShellRun {
+  int ExitCode = -1;
+  std::string Output;
+};
+
+// Runs `lines` as a bash script in `dir`, with no standard input.
+ShellRun RunShell(const TempDir& dir, const std::string& lines) {
+  const TempDir scriptDir;
+  const std::string script = (scriptDir / "example.sh").string();
+  scriptDir.Write("example.sh", ToBytes(lines + "\n"));
+  const std::string program = ZEPHRAN_BINARY;
+  const std::string path = program.substr(0, program.rfind('/')) + ":/usr/bin:/bin";
+  const std::string command = "cd '" + dir.Path().string() + "' && PATH='" + path +
+                              "' bash --norc --noprofile '" + script + "' 2>&1 </dev/null";
+  ShellRun run;
+  FILE* shell = popen(command.c_str(), "r");
+  if (shell == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
+    run.Output.append(buffer, got);
+  }
+  const int status = pclose(shell);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The header lines of the files a run scanned, in order.
+std::vector<std::string> ScannedFiles(const std::string& output,
+                                      const std::vector<std::string>& names) {
+  std::vector<std::string> scanned;
+  for (std::size_t at = 0; at < output.size();) {
+    const std::size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end - at);
+    for (const std::string& name : names) {
+      if (line == name + "  ") scanned.push_back(name);
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return scanned;
+}
+
+TEST(DocsExamples, AnUnquotedMaskIsTheShellsAndKeepsCase) {
+  TempDir dir;
+  for (const char* name : {"DEMO.DAT", "GAME.DAT", "other.dat"}) dir.Write(name, BuildWave(0));
+  const std::vector<std::string> names = {"DEMO.DAT", "GAME.DAT", "other.dat"};
+
+  const ShellRun unquoted = RunShell(dir, "zephran *.dat");
+  EXPECT_EQ(unquoted.ExitCode, 0) << unquoted.Output;
+  EXPECT_EQ(ScannedFiles(unquoted.Output, names), std::vector<std::string>{"other.dat"});
+
+  const ShellRun quoted = RunShell(dir, "zephran '*.dat'");
+  EXPECT_EQ(quoted.ExitCode, 0) << quoted.Output;
+  std::vector<std::string> all = ScannedFiles(quoted.Output, names);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, names);
+}
+
+TEST(DocsExamples, ASingleNameAlsoScansItsOtherSpellings) {
+  TempDir dir;
+  for (const char* name : {"GAME.DAT", "Game.Dat", "GAME.BIN"}) dir.Write(name, {});
+  const ShellRun run = RunShell(dir, "zephran game.dat");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> scanned = ScannedFiles(run.Output, {"GAME.DAT", "Game.Dat", "GAME.BIN"});
+  std::sort(scanned.begin(), scanned.end());
+  EXPECT_EQ(scanned, (std::vector<std::string>{"GAME.DAT", "Game.Dat"}));
+}
+
+TEST(DocsExamples, ThePerDirectoryRecipeSavesEveryFindOfATreeBesideItsFile) {
+  TempDir dir;
+  for (const char* folder : {"game", "game/a", "game/b", "game/b/sub", "game/c"}) {
+    std::filesystem::create_directory(dir / folder);
+  }
+  for (const char* name :
+       {"game/a/X.DAT", "game/a/y.dat", "game/b/sub/Z.DAT", "game/c/notes.txt"}) {
+    dir.Write(name, BuildWave(4));
+  }
+  const ShellRun run = RunShell(dir, R"(
+find game -type f -iname '*.dat' -printf '%h\0' | sort -zu |
+  while IFS= read -r -d '' dir; do
+    (cd "$dir" && echo a | zephran '*.dat')
+  done)");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.find("Перезаписать"), std::string::npos) << "no run met another's files";
+  const std::vector<std::uint8_t> wave = BuildWave(4);
+  for (const char* saved : {"game/a/mus_0.wav", "game/a/mus_1.wav", "game/b/sub/mus_0.wav"}) {
+    SCOPED_TRACE(saved);
+    EXPECT_EQ(dir.Read(saved), wave);
+  }
+  EXPECT_FALSE(dir.Read("game/c/mus_0.wav").has_value());
+  EXPECT_FALSE(dir.Read("game/a/mus_2.wav").has_value());
+}
+
+}  // namespace
+}  // namespace zephran::testing
