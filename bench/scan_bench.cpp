@@ -11,8 +11,9 @@
 #include "console/posix.h"
 #include "inputs.h"
 #include "run/file_list.h"
-#include "run/run_state.h"
+#include "run/signature_table.h"
 #include "scan/reference_scan.h"
+#include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/signature_search.h"
 

@@ -6,7 +6,7 @@
 namespace {
 
 zephran::fuzzing::Verdict FuzzThisRecogniser(std::span<const std::uint8_t> input) {
-  static const std::span<const int> Slots = *zephran::fuzzing::SlotsOfKind(ZEPHRAN_FUZZ_KIND);
+  static const std::vector<int> Slots = *zephran::fuzzing::SlotsOfKind(ZEPHRAN_FUZZ_KIND);
   return zephran::fuzzing::FuzzRecogniser(Slots, input);
 }
 

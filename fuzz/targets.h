@@ -3,41 +3,50 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/kind_table.h"
 #include "harnesses.h"
 
 namespace zephran::fuzzing {
 
-// One target per recogniser, with the signature slots it serves.
+// One target per recogniser, by the name its program and corpus directory carry; it serves
+// the slots of the kind table whose rows name that recogniser.
 struct RecogniserTarget {
   std::string_view Kind;
-  std::initializer_list<int> Slots;
+  KindRecogniser Recognise;
 };
 
 inline constexpr std::string_view RecogniserTargetPrefix = "fuzz_recognise_";
 
-inline const std::array<RecogniserTarget, 11> RecogniserTargets = {{
-    {"stm", {1}},
-    {"s3m", {2}},
-    {"mod_mk", {3}},
-    {"mod_chn", {4}},
-    {"mod_1xch", {5, 8, 9, 10, 11, 12, 13}},
-    {"mod_tz", {6}},
-    {"mtm", {7}},
-    {"wav", {14}},
-    {"midi", {15}},
-    {"voc", {16}},
-    {"xm", {17}},
+inline constexpr std::array<RecogniserTarget, 11> RecogniserTargets = {{
+    {"stm", RecogniseStm},
+    {"s3m", RecogniseS3m},
+    {"mod_mk", RecogniseModMk},
+    {"mod_chn", RecogniseModChn},
+    {"mod_1xch", RecogniseMod1xCh},
+    {"mod_tz", RecogniseModTz},
+    {"mtm", RecogniseMtm},
+    {"wav", RecogniseWav},
+    {"midi", RecogniseMidi},
+    {"voc", RecogniseVoc},
+    {"xm", RecogniseXm},
 }};
 
-inline std::optional<std::span<const int>> SlotsOfKind(std::string_view kind) {
+// The slots (numbered from 1) of the named target's recogniser; nullopt for no target.
+inline std::optional<std::vector<int>> SlotsOfKind(std::string_view kind) {
   for (const RecogniserTarget& target : RecogniserTargets) {
-    if (target.Kind == kind) return std::span<const int>(target.Slots.begin(), target.Slots.size());
+    if (target.Kind != kind) continue;
+    std::vector<int> slots;
+    for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+      if (KindTable[slot].Recognise == target.Recognise)
+        slots.push_back(static_cast<int>(slot) + 1);
+    }
+    return slots;
   }
   return std::nullopt;
 }

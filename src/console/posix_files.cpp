@@ -25,34 +25,37 @@ class PosixFile final : public File {
   }
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (position < 0) return 0;
-    std::size_t moved = 0;
-    while (moved < into.size()) {
-      const ssize_t got = pread(Fd_, into.data() + moved, into.size() - moved,
-                                static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
-      Console_.HonourSignals();
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      moved += static_cast<std::size_t>(got);
-    }
-    return moved;
+    return MoveAll(position, into, [this](std::uint8_t* at, std::size_t count, off_t offset) {
+      return pread(Fd_, at, count, offset);
+    });
   }
 
   std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    return MoveAll(position, bytes,
+                   [this](const std::uint8_t* at, std::size_t count, off_t offset) {
+                     return pwrite(Fd_, at, count, offset);
+                   });
+  }
+
+ private:
+  // Moves the whole span through pread or pwrite from the position on, again after an
+  // interruption; returns the bytes moved, fewer at the end of the file or on an error.
+  template <typename Byte, typename Transfer>
+  std::size_t MoveAll(std::int64_t position, std::span<Byte> bytes, Transfer transfer) {
     if (position < 0) return 0;
     std::size_t moved = 0;
     while (moved < bytes.size()) {
-      const ssize_t put = pwrite(Fd_, bytes.data() + moved, bytes.size() - moved,
-                                 static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
+      const ssize_t done =
+          transfer(bytes.data() + moved, bytes.size() - moved,
+                   static_cast<off_t>(position + static_cast<std::int64_t>(moved)));
       Console_.HonourSignals();
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) break;
-      moved += static_cast<std::size_t>(put);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) break;
+      moved += static_cast<std::size_t>(done);
     }
     return moved;
   }
 
- private:
   int Fd_;
   PosixConsole& Console_;
 };

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "console/text.h"
-#include "extract/offer_save.h"
+#include "extract/answer.h"
 #include "scan/block_io.h"
 #include "scan/messages.h"
 
@@ -18,7 +18,7 @@ bool ConfirmOverwrite(RunState& run) {
   run.Con.Write(Bel);
   run.Con.Write("Файл с таким именем уже существует. Перезаписать? (Y/N)\n");
   const std::optional<char> answer = ReadAnswerLetter(run);
-  return answer == 'Y' || answer == 'y';
+  return AnswerIs(answer, 'Y');
 }
 
 // Copies block by block; a block is written only once it was read in full, so after a failure
@@ -36,10 +36,11 @@ void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t siz
 
 }  // namespace
 
-bool CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::string& name) {
+std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64_t size,
+                                   const std::string& name) {
   run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
   const bool exists = run.Files.Exists(name);
-  if (exists && !ConfirmOverwrite(run)) return false;
+  if (exists && !ConfirmOverwrite(run)) return std::nullopt;
   run.Window.DropForAFreshView();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
@@ -49,7 +50,7 @@ bool CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::st
     throw EndOfRun{1};
   }
   CopyRange(run, *output, start, size);
-  return true;
+  return name;
 }
 
 }  // namespace zephran

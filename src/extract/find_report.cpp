@@ -42,11 +42,40 @@ void PrintSizeAndOffsetLines(RunState& run, std::int64_t size, std::int64_t star
                 "h)\n");
 }
 
-void PrintFindReport(RunState& run, const FindReport& report) {
-  PrintKindLine(run, report.Kind);
-  if (report.Channels) PrintChannelLine(run, *report.Channels);
-  if (report.Title) PrintTitleLine(run, *report.Title);
-  PrintSizeAndOffsetLines(run, report.Size, report.Start);
+namespace {
+
+enum ReportLine { KindLine, ChannelLine, TitleLine, SizeLines };
+
+// The last line the find holds so far.
+int LastLineHeld(const Find& find) {
+  if (find.Size) return SizeLines;
+  if (find.Title) return TitleLine;
+  if (find.Channels) return ChannelLine;
+  return KindLine;
 }
+
+}  // namespace
+
+void FindReporter::Show(const Find& find) {
+  const int last = LastLineHeld(find);
+  for (; LinesDone_ <= last; ++LinesDone_) {
+    switch (LinesDone_) {
+      case KindLine:
+        PrintKindLine(Run_, find.Kind);
+        break;
+      case ChannelLine:
+        if (find.Channels) PrintChannelLine(Run_, *find.Channels);
+        break;
+      case TitleLine:
+        if (find.Title) PrintTitleLine(Run_, *find.Title);
+        break;
+      case SizeLines:
+        PrintSizeAndOffsetLines(Run_, *find.Size, find.Start);
+        break;
+    }
+  }
+}
+
+void PrintFindReport(RunState& run, const Find& find) { FindReporter(run).Show(find); }
 
 }  // namespace zephran

@@ -27,6 +27,12 @@ struct HeaderBytes {
     return static_cast<std::uint16_t>(Bytes[At] | Bytes[At + 1] << 8);
   }
   template <std::size_t At>
+  std::uint32_t Le24() const {
+    static_assert(At + 3 <= N, "field lies outside the header");
+    return static_cast<std::uint32_t>(Bytes[At]) | static_cast<std::uint32_t>(Bytes[At + 1]) << 8 |
+           static_cast<std::uint32_t>(Bytes[At + 2]) << 16;
+  }
+  template <std::size_t At>
   std::uint16_t Be16() const {
     static_assert(At + 2 <= N, "field lies outside the header");
     return static_cast<std::uint16_t>(Bytes[At] << 8 | Bytes[At + 1]);

@@ -237,7 +237,7 @@ class ReadAhead {
   }
 
  private:
-  static constexpr std::size_t Piece = 256 * 1024;
+  static constexpr std::size_t Piece = std::size_t{256} * 1024;
   const OffsetReader& ReadAt_;
   std::int64_t Room_;
   std::int64_t Start_ = 0;
@@ -420,7 +420,7 @@ std::optional<std::int64_t> FrameEndByNextHeader(ReadAhead& stream, std::int64_t
   std::uint16_t crc = 0;
   std::size_t summed = 0;  // crc holds the CRC-16 of bytes[0, summed)
   // A candidate needs its second sync byte; the next frame starts at most `bound` bytes on.
-  const std::size_t searchEnd = std::min(bound + 1, bytes.size() > 0 ? bytes.size() - 1 : 0);
+  const std::size_t searchEnd = std::min(bound + 1, !bytes.empty() ? bytes.size() - 1 : 0);
   for (std::size_t at = header.Size + header.Channels + 2; at < searchEnd; ++at) {
     const auto found = std::find(bytes.begin() + at, bytes.begin() + searchEnd, SyncByte);
     at = std::size_t(found - bytes.begin());

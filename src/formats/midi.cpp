@@ -3,10 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
 
 namespace zephran {
 
@@ -67,14 +64,10 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
 // The end of the scanned file is the FileSizeSnapshot, for the walk's end test as for the fit
 // test: both then judge against one size, read at the start of this pass, and the walk never
 // asks a file whose size cannot be read.
-void RecogniseMidi(RunState& run) {
-  const std::int64_t start = run.ScanCursor;
-  if (const auto size = MeasureMidi(QuietReaderFrom(run, start), run.FileSizeSnapshot - start,
-                                    run.Window.ChainsFrom(run, ScanWindow::Chain::Midi, start))) {
-    PrintFindReport(run, {.Kind = "Найден MIDI", .Size = *size, .Start = start});
-    OfferSave(run, start, *size, ".mid");
-  }
-  run.ScanCursor += MidiStep;  // found or not, and after a short read
+Recognised RecogniseMidi(const Hit& hit) {
+  const auto size = MeasureMidi(hit.ReadAt, hit.Room, hit.Chains);
+  if (!size) return Dropped();
+  return Accepted({.Size = *size});
 }
 
 }  // namespace zephran

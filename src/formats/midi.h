@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/chain_memo.h"
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
-#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -18,5 +19,7 @@ inline constexpr std::int64_t MidiStep = 4;
 // remembered in `chains` and taken from it when known.
 std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room,
                                         ChainMemo::View chains = NoChainMemo());
+
+Recognised RecogniseMidi(const Hit& hit);
 
 }  // namespace zephran

@@ -1,16 +1,8 @@
 #include "formats/mod.h"
 
 #include <algorithm>
-#include <memory>
-#include <string>
-#include <string_view>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
-#include "extract/output_name.h"
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
@@ -24,20 +16,10 @@ constexpr std::int64_t OrderTableOffset = 952;
 constexpr std::int64_t PatternRows = 64;
 constexpr std::int64_t NoteBytes = 4;  // one channel of one row
 
-// What sets the four recognisers apart.
-struct ModVariant {
-  ModTag Tag;
-  // Module offset of the signature's first byte: the module starts this far before the hit.
-  std::int64_t SignatureOffset;
-  // Where the channel character lies, relative to the hit; none for "M.K.".
-  std::optional<std::int64_t> ChannelCharFromHit;
-  std::string_view Kind;
-};
-
-constexpr ModVariant MkVariant{ModTag::MK, 1080, std::nullopt, "Найден стандартный MOD"};
-constexpr ModVariant ChnVariant{ModTag::DigitChn, 1081, -1, "Найден MOD"};
-constexpr ModVariant TzVariant{ModTag::DigitTz, 1081, -1, "Найден MOD от TWILIGHT ZONE"};
-constexpr ModVariant OneDigitChVariant{ModTag::OneDigitCh, 1080, 1, "Найден MOD"};
+// Module offsets of the channel character: the digit before "CHN" and "TZ ", the second
+// character of "10CH".."16CH". "M.K." has none.
+constexpr std::int64_t DigitBeforeTagAt = ModTagOffset;
+constexpr std::int64_t DigitInTagAt = ModTagOffset + 1;
 
 // The text after "Число каналов: "; none for "M.K.", which has no channel line.
 std::optional<std::string> ChannelText(ModTag tag, std::uint8_t channelChar) {
@@ -55,55 +37,38 @@ std::optional<std::string> ChannelText(ModTag tag, std::uint8_t channelChar) {
 }
 
 // Reads the title, the order table and the sample lengths, in that order. True on a short read.
-bool ReadModHeader(RunState& run, std::int64_t start, std::span<std::uint8_t> title,
-                   ModLayout& layout) {
-  if (ReadQuiet(run, start, title)) return true;
-  if (ReadQuiet(run, start + OrderTableOffset, layout.OrderTable)) return true;
+bool ReadModHeader(const OffsetReader& readAt, std::span<std::uint8_t> title, ModLayout& layout) {
+  if (readAt(0, title)) return true;
+  if (readAt(OrderTableOffset, layout.OrderTable)) return true;
   for (std::size_t k = 0; k < ModSampleCount; ++k) {
     HeaderBytes<2> length;
-    const auto at =
-        start + FirstSampleLengthOffset + SampleRecordSize * static_cast<std::int64_t>(k);
-    if (ReadQuiet(run, at, length.Span())) return true;
+    const auto at = FirstSampleLengthOffset + SampleRecordSize * static_cast<std::int64_t>(k);
+    if (readAt(at, length.Span())) return true;
     layout.SampleWords[k] = length.Be16<0>();
   }
   return false;
 }
 
-// Measures the module around the hit and, when it holds up, reports it and offers it for saving.
-// True when this save created the output file. Leaves the step to the caller.
-bool ExamineHit(RunState& run, const ModVariant& variant) {
+// Measures the module whose tag the hit found; the channel character, when the tag has one,
+// lies `channelCharAt` into the module.
+Recognised RecogniseTag(const Hit& hit, ModTag tag, std::optional<std::int64_t> channelCharAt) {
   // No room for the header before the tag: the hit cannot be a module.
-  if (run.ScanCursor < variant.SignatureOffset) return false;
-  const std::int64_t start = run.ScanCursor - variant.SignatureOffset;
+  if (hit.Start < 0) return Dropped();
   HeaderBytes<1> channelChar;
-  if (variant.ChannelCharFromHit &&
-      ReadQuiet(run, run.ScanCursor + *variant.ChannelCharFromHit, channelChar.Span())) {
-    return false;  // short read: the hit is dropped
+  if (channelCharAt && hit.ReadAt(*channelCharAt, channelChar.Span())) {
+    return Dropped();  // short read
   }
   const std::uint8_t digit = channelChar.U8<0>();
-  const std::optional<int> channels = ModChannelCount(variant.Tag, digit);
-  if (!channels) return false;
+  const std::optional<int> channels = ModChannelCount(tag, digit);
+  if (!channels) return Dropped();
   ModLayout layout{.Channels = *channels};
   HeaderBytes<TitleWidth> title;
-  if (ReadModHeader(run, start, title.Span(), layout)) return false;  // short read
-  const std::optional<std::int64_t> size = MeasureMod(layout, run.FileSizeSnapshot - start);
-  if (!size) return false;
-  PrintFindReport(run, {.Kind = variant.Kind,
-                        .Channels = ChannelText(variant.Tag, digit),
-                        .Title = FindTitle{title.Bytes},
-                        .Size = *size,
-                        .Start = start});
-  return OfferSave(run, start, *size, ".mod");
+  if (ReadModHeader(hit.ReadAt, title.Span(), layout)) return Dropped();  // short read
+  const std::optional<std::int64_t> size = MeasureMod(layout, hit.Room);
+  if (!size) return Dropped();
+  return Accepted(
+      {.Channels = ChannelText(tag, digit), .Title = TitleFrom(title.Bytes), .Size = *size});
 }
-
-// Stands in for a saved copy that could not be opened: its writes all fall short, so the failure
-// is reported exactly as a short write is.
-class UnopenedFile final : public File {
- public:
-  std::int64_t Size() override { return -1; }
-  std::size_t ReadAt(std::int64_t, std::span<std::uint8_t>) override { return 0; }
-  std::size_t WriteAt(std::int64_t, std::span<const std::uint8_t>) override { return 0; }
-};
 
 }  // namespace
 
@@ -133,35 +98,18 @@ std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t roo
   return size;
 }
 
-void PatchTwilightZone(RunState& run, std::uint16_t number) {
-  static constexpr std::uint8_t StandardTag[] = {'C', 'H', 'N'};
-  std::unique_ptr<File> copy = run.Files.OpenForPatching(MakeOutputName(number) + ".mod");
-  if (!copy) copy = std::make_unique<UnopenedFile>();
-  // A failure has been reported and has ended the scan of the file; nothing more to do.
-  (void)WriteChecked(run, *copy, TwilightZonePatchOffset, StandardTag);
+Recognised RecogniseModMk(const Hit& hit) { return RecogniseTag(hit, ModTag::MK, std::nullopt); }
+
+Recognised RecogniseModChn(const Hit& hit) {
+  return RecogniseTag(hit, ModTag::DigitChn, DigitBeforeTagAt);
 }
 
-void RecogniseModMk(RunState& run) {
-  ExamineHit(run, MkVariant);
-  run.ScanCursor += ModStep;
+Recognised RecogniseMod1xCh(const Hit& hit) {
+  return RecogniseTag(hit, ModTag::OneDigitCh, DigitInTagAt);
 }
 
-void RecogniseModChn(RunState& run) {
-  ExamineHit(run, ChnVariant);
-  run.ScanCursor += ModStep;
-}
-
-void RecogniseMod1xCh(RunState& run) {
-  ExamineHit(run, OneDigitChVariant);
-  run.ScanCursor += ModStep;
-}
-
-void RecogniseModTz(RunState& run) {
-  // OfferSave has just used the number before the counter's current value (modulo 2^16).
-  if (ExamineHit(run, TzVariant)) {
-    PatchTwilightZone(run, static_cast<std::uint16_t>(run.OutputCounter - 1));
-  }
-  run.ScanCursor += ModStep;
+Recognised RecogniseModTz(const Hit& hit) {
+  return RecogniseTag(hit, ModTag::DigitTz, DigitBeforeTagAt);
 }
 
 }  // namespace zephran

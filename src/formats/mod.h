@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <optional>
 
-namespace zephran {
+#include "formats/kind.h"
 
-struct RunState;
+namespace zephran {
 
 inline constexpr std::int64_t ModStep = 4;
 inline constexpr std::size_t ModOrderTableLength = 128;
 inline constexpr std::size_t ModSampleCount = 31;
-// Where a saved TWILIGHT ZONE copy gets "CHN" in place of "TZ ", after its channel digit.
+// Module offsets of the tag, and of the tag's part after a channel digit ("CHN", "TZ ").
+inline constexpr std::int64_t ModTagOffset = 1080;
+inline constexpr std::int64_t ModTagAfterDigitOffset = 1081;
+// A saved TWILIGHT ZONE copy gets "CHN" in place of "TZ ", after its channel digit.
 inline constexpr std::int64_t TwilightZonePatchOffset = 1081;
+inline constexpr std::uint8_t StandardChannelTag[] = {'C', 'H', 'N'};
+inline constexpr SavedCopyPatch TwilightZonePatch{TwilightZonePatchOffset, StandardChannelTag};
 
 // The four tags: "M.K.", a digit + "CHN", a digit + "TZ " (TWILIGHT ZONE), "1" + digit + "CH".
 enum class ModTag { MK, DigitChn, DigitTz, OneDigitCh };
@@ -34,8 +39,10 @@ struct ModLayout {
 // of the scanned file. Every order entry counts, also those past the song length.
 std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t room);
 
-// Writes "CHN" over the "TZ " tag of the saved copy mus_<number>.mod. A copy that cannot be
-// opened for patching fails as a short write does.
-void PatchTwilightZone(RunState& run, std::uint16_t number);
+// The four recognisers, one per tag; "1" + digit + "CH" serves the seven slots "10CH".."16CH".
+Recognised RecogniseModMk(const Hit& hit);
+Recognised RecogniseModChn(const Hit& hit);
+Recognised RecogniseMod1xCh(const Hit& hit);
+Recognised RecogniseModTz(const Hit& hit);
 
 }  // namespace zephran

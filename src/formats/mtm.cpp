@@ -2,11 +2,6 @@
 
 #include <array>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
-
 namespace zephran {
 
 namespace {
@@ -29,20 +24,20 @@ struct MtmFind {
   std::int64_t Size = 0;
 };
 
-// Reads the header and the sample lengths of the module at the ScanCursor. Nullopt when the
-// hit is dropped: rejected, or a read fell short.
-std::optional<MtmFind> MeasureMtmAt(RunState& run) {
-  const std::int64_t start = run.ScanCursor;
+// Reads the header and the sample lengths of the module. Nullopt when the hit is dropped:
+// rejected, or a read fell short.
+std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t room) {
   MtmFind find;
-  if (ReadQuiet(run, start + MtmHeaderOffset, find.Header.Span())) return std::nullopt;
+  if (readAt(MtmHeaderOffset, find.Header.Span())) return std::nullopt;
   const MtmCounts counts = ReadMtmCounts(find.Header);
-  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;
+  // Filled by the read before it is used; zeroing its 9 KiB at every hit would show in the scan
+  // of a file dense with "MTM".
+  std::array<std::uint8_t, MaxSampleLengthsSpan> lengthBytes;  // NOLINT(*-member-init)
   const std::span<std::uint8_t> lengths(lengthBytes.data(), MtmSampleLengthsSpan(counts.Samples));
-  if (!lengths.empty() && ReadQuiet(run, start + MtmFirstSampleLengthOffset, lengths)) {
+  if (!lengths.empty() && readAt(MtmFirstSampleLengthOffset, lengths)) {
     return std::nullopt;  // short read
   }
-  const auto size =
-      MeasureMtm(counts, MtmSampleTotal(lengths, counts.Samples), run.FileSizeSnapshot - start);
+  const auto size = MeasureMtm(counts, MtmSampleTotal(lengths, counts.Samples), room);
   if (!size) return std::nullopt;
   find.Size = *size;
   return find;
@@ -77,15 +72,10 @@ std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sam
   return size;
 }
 
-void RecogniseMtm(RunState& run) {
-  if (const auto find = MeasureMtmAt(run)) {
-    PrintFindReport(run, {.Kind = "Найден MTM",
-                          .Title = FindTitle{find->Header.Field<0, MtmTitleWidth>()},
-                          .Size = find->Size,
-                          .Start = run.ScanCursor});
-    OfferSave(run, run.ScanCursor, find->Size, ".mtm");
-  }
-  run.ScanCursor += MtmStep;  // found or not, and after a short read
+Recognised RecogniseMtm(const Hit& hit) {
+  const auto find = MeasureMtmAt(hit.ReadAt, hit.Room);
+  if (!find) return Dropped();
+  return Accepted({.Title = TitleFrom(find->Header.Field<0, MtmTitleWidth>()), .Size = find->Size});
 }
 
 }  // namespace zephran

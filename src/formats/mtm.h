@@ -7,6 +7,7 @@
 #include <span>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 
 namespace zephran {
 
@@ -44,5 +45,7 @@ std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t 
 // start to the end of the scanned file.
 std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sampleTotal,
                                        std::int64_t room);
+
+Recognised RecogniseMtm(const Hit& hit);
 
 }  // namespace zephran

@@ -73,10 +73,9 @@ bool ReadPage(const OffsetReader& readAt, std::int64_t room, std::int64_t offset
   const std::size_t pageSize = PageHeaderSize + segments + bodySize;
   if (std::int64_t(pageSize) > left) return false;
   page.Bytes.resize(pageSize);
-  if (pageSize > head && readAt(offset + std::int64_t(head), std::span(page.Bytes).subspan(head))) {
-    return false;
-  }
-  return true;
+  // The rest of the page, beyond the bytes the head read held.
+  return pageSize <= head ||
+         !readAt(offset + std::int64_t(head), std::span(page.Bytes).subspan(head));
 }
 
 struct CodecMark {

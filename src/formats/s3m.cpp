@@ -4,11 +4,6 @@
 #include <bitset>
 #include <vector>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
-
 namespace zephran {
 
 namespace {
@@ -33,31 +28,31 @@ struct S3mFind {
 
 // Reads the module's header, its instrument parapointers and every instrument header they
 // point to, in table order. Nullopt when the hit is dropped: rejected, or a read fell short.
-std::optional<S3mFind> MeasureS3mAt(RunState& run, std::int64_t moduleStart) {
+std::optional<S3mFind> MeasureS3mAt(const OffsetReader& readAt, std::int64_t room) {
   S3mFind find;
-  if (ReadQuiet(run, moduleStart, find.Lead.Span())) return std::nullopt;  // short read
+  if (readAt(0, find.Lead.Span())) return std::nullopt;  // short read
   const S3mCounts counts = ReadS3mCounts(find.Lead);
   if (counts.Instruments < 1) return std::nullopt;
 
   std::vector<std::uint8_t> parapointers(2 * static_cast<std::size_t>(counts.Instruments));
-  if (ReadQuiet(run, moduleStart + S3mParapointerTableOffset(counts.Orders), parapointers)) {
+  if (readAt(S3mParapointerTableOffset(counts.Orders), parapointers)) {
     return std::nullopt;  // short read
   }
   // A header read twice yields the same end, so each distinct parapointer is read once: a
   // false hit in a run of "SCRM" would otherwise read the same two headers 20,000 times.
   std::bitset<65536> read;
   std::int64_t size = 0;
-  for (std::size_t at = 0; at < parapointers.size(); at += 2) {
-    const std::uint16_t parapointer = *Le16At(parapointers, at);
+  for (std::size_t at = 0; const auto field = Le16At(parapointers, at); at += 2) {
+    const std::uint16_t parapointer = *field;
     if (read.test(parapointer)) continue;
     read.set(parapointer);
     S3mInstrumentHeader header;
-    if (ReadQuiet(run, moduleStart + S3mParagraphOffset(parapointer), header.Span())) {
+    if (readAt(S3mParagraphOffset(parapointer), header.Span())) {
       return std::nullopt;
     }
     size = std::max(size, S3mSampleEnd(header));
   }
-  const auto fitted = FitS3m(size, run.FileSizeSnapshot - moduleStart);
+  const auto fitted = FitNonEmpty(size, room);
   if (!fitted) return std::nullopt;
   find.Size = *fitted;
   return find;
@@ -85,23 +80,11 @@ std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header) {
   return S3mParagraphOffset(header.Le16<SampleParapointerAt>()) + dataBytes;
 }
 
-std::optional<std::int64_t> FitS3m(std::int64_t size, std::int64_t room) {
-  if (size == 0 || size > room) return std::nullopt;
-  return size;
-}
-
-void RecogniseS3m(RunState& run) {
-  if (run.ScanCursor >= S3mSignatureOffset) {
-    const std::int64_t moduleStart = run.ScanCursor - S3mSignatureOffset;
-    if (const auto find = MeasureS3mAt(run, moduleStart)) {
-      PrintFindReport(run, {.Kind = "Найден S3M",
-                            .Title = FindTitle{find->Lead.Field<0, S3mTitleWidth>()},
-                            .Size = find->Size,
-                            .Start = moduleStart});
-      OfferSave(run, moduleStart, find->Size, ".s3m");
-    }
-  }
-  run.ScanCursor += S3mStep;  // found or not, and after a short read
+Recognised RecogniseS3m(const Hit& hit) {
+  if (hit.Start < 0) return Dropped();  // no room for the header before the signature
+  const auto find = MeasureS3mAt(hit.ReadAt, hit.Room);
+  if (!find) return Dropped();
+  return Accepted({.Title = TitleFrom(find->Lead.Field<0, S3mTitleWidth>()), .Size = find->Size});
 }
 
 }  // namespace zephran

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 
 namespace zephran {
 
@@ -39,8 +40,6 @@ inline std::int64_t S3mParagraphOffset(std::uint16_t parapointer) {
 // Module offset where a sampled instrument's data end, or 0 for a header not marked "SCRS".
 std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header);
 
-// The module's size when it is a find: some sample data, ending within the `room` bytes from
-// the module start to the end of the scanned file.
-std::optional<std::int64_t> FitS3m(std::int64_t size, std::int64_t room);
+Recognised RecogniseS3m(const Hit& hit);
 
 }  // namespace zephran

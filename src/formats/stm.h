@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "formats/byte_fields.h"
+#include "formats/kind.h"
 
 namespace zephran {
 
@@ -30,8 +31,6 @@ using StmHead = HeaderBytes<StmHeadSize>;
 // lowest-numbered among equals) and a non-zero length. 0 when there is no such record.
 std::int64_t MeasureStm(const StmHead& head);
 
-// The song's size when it is a find: non-zero and within the `room` bytes from the song start
-// to the end of the scanned file.
-std::optional<std::int64_t> FitStm(std::int64_t size, std::int64_t room);
+Recognised RecogniseStm(const Hit& hit);
 
 }  // namespace zephran

@@ -2,10 +2,7 @@
 
 #include <vector>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
 
 namespace zephran {
 
@@ -13,11 +10,6 @@ namespace {
 
 // Where the header stores the offset of the first data block (26 in a standard header).
 constexpr std::int64_t FirstBlockOffsetField = 20;
-
-// A block's 24-bit little-endian data length, which follows its type byte.
-std::int64_t BlockLength(const HeaderBytes<3>& length) {
-  return std::int64_t{length.Le16<0>()} | std::int64_t{length.U8<2>()} << 16;
-}
 
 // The walk from the block at `offset`: the offset after the type byte that ends the chain;
 // nullopt for a short read. Headers whose chains join share the rest of the walk.
@@ -39,7 +31,7 @@ ChainMemo::Outcome WalkBlocks(const OffsetReader& readAt, std::int64_t offset, s
       break;
     }
     if (readAt(offset + 1, length.Span())) break;
-    offset += 4 + BlockLength(length);
+    offset += 4 + std::int64_t{length.Le24<0>()};  // the type byte, the length and the data
   }
   for (const std::int64_t block : passed) chains.Remember(block, end);
   return end;
@@ -59,14 +51,10 @@ std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t 
 
 // The walk ends only where it has read a type byte, so the find always lies within the scanned
 // file: there is no fit test.
-void RecogniseVoc(RunState& run) {
-  const std::int64_t start = run.ScanCursor;
-  if (const auto size = MeasureVoc(QuietReaderFrom(run, start), run.FileSizeSnapshot - start,
-                                   run.Window.ChainsFrom(run, ScanWindow::Chain::Voc, start))) {
-    PrintFindReport(run, {.Kind = "Найден Creative Voice (VOC)", .Size = *size, .Start = start});
-    OfferSave(run, start, *size, ".voc");
-  }
-  run.ScanCursor += VocStep;  // found or not, and after a short read
+Recognised RecogniseVoc(const Hit& hit) {
+  const auto size = MeasureVoc(hit.ReadAt, hit.Room, hit.Chains);
+  if (!size) return Dropped();
+  return Accepted({.Size = *size});
 }
 
 }  // namespace zephran

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/chain_memo.h"
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
-#include "scan/chain_memo.h"
 
 namespace zephran {
 
@@ -22,5 +23,7 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 // The walk from a block on is remembered in `chains` and taken from it when known.
 std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room,
                                        ChainMemo::View chains = NoChainMemo());
+
+Recognised RecogniseVoc(const Hit& hit);
 
 }  // namespace zephran

@@ -1,10 +1,6 @@
 #include "formats/wav.h"
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
@@ -21,20 +17,12 @@ std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t r
   return size;
 }
 
-void RecogniseWav(RunState& run) {
-  const std::int64_t start = run.ScanCursor;
+Recognised RecogniseWav(const Hit& hit) {
   HeaderBytes<4> length;
-  if (ReadQuiet(run, start + ChunkLengthOffset, length.Span())) {
-    run.ScanCursor += WavStep;  // short read: the hit is dropped
-    return;
-  }
-  const auto size = MeasureWav(length.Le32<0>(), run.FileSizeSnapshot - start);
-  if (size) {
-    PrintFindReport(
-        run, {.Kind = "Найден Windows waveform digitized sound", .Size = *size, .Start = start});
-    OfferSave(run, start, *size, ".wav");
-  }
-  run.ScanCursor += WavStep;
+  if (hit.ReadAt(ChunkLengthOffset, length.Span())) return Dropped();
+  const auto size = MeasureWav(length.Le32<0>(), hit.Room);
+  if (!size) return Dropped();
+  return Accepted({.Size = *size});
 }
 
 }  // namespace zephran

@@ -1,21 +1,14 @@
 #include "formats/xm.h"
 
 #include <algorithm>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "extract/find_report.h"
-#include "extract/offer_save.h"
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
-#include "scan/block_io.h"
 
 namespace zephran {
 
 namespace {
-
-constexpr std::string_view XmKind = "Найден XM";
 
 // The header size H is counted from its own field: the first pattern begins at 60 + H. The
 // pattern and instrument counts follow at 70 and 72; the three are read in one piece.
@@ -26,8 +19,10 @@ constexpr std::size_t InstrumentCountAt = 12;  // module offset 72
 
 // A pattern: its header length at 0 and the size of its packed data at 7.
 using PatternFields = HeaderBytes<9>;
+constexpr std::size_t PackedDataSizeAt = 7;
 // An instrument: its header size at 0 and its sample count at 27.
 using InstrumentFields = HeaderBytes<29>;
+constexpr std::size_t SampleCountAt = 27;
 // The sample headers follow the instrument header back to back; each opens with the length of
 // its sample data, which follows the last sample header.
 constexpr std::int32_t SampleHeaderSize = 40;
@@ -102,7 +97,7 @@ std::optional<std::int32_t> WalkInstrument(const OffsetReader& readAt, SampleLen
   InstrumentFields instrument;
   if (readAt(offset, instrument.Span())) return std::nullopt;
   offset = WrappingAdd32(offset, AsSigned32(instrument.Le32<0>()));
-  const std::uint16_t samples = instrument.Le16<27>();
+  const std::uint16_t samples = instrument.Le16<SampleCountAt>();
   if (samples == 0) return offset;
   const std::optional<std::uint32_t> sum = lengths.Sum(offset, samples);
   if (!sum) return std::nullopt;
@@ -125,7 +120,7 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
     PatternFields pattern;
     if (readAt(offset, pattern.Span())) return std::nullopt;
     offset = WrappingAdd32(offset, AsSigned32(pattern.Le32<0>()));
-    offset = WrappingAdd32(offset, pattern.Le16<7>());
+    offset = WrappingAdd32(offset, pattern.Le16<PackedDataSizeAt>());
   }
 
   // An instrument that starts where an earlier one started reads the same bytes and ends where
@@ -149,29 +144,19 @@ std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt) {
   return offset;
 }
 
-namespace {
-
-// Announces the module before any read, the title once it is read, and the size and offset
-// once the walk is done. A short read ends it with the lines printed so far; so does a negative
-// size, which no copy could take as a byte count.
-void AnnounceXm(RunState& run, std::int64_t start) {
-  PrintKindLine(run, XmKind);
+// A short read ends the hit with the lines shown so far; so does a negative size, which no copy
+// could take as a byte count.
+Recognised RecogniseXm(const Hit& hit) {
+  Find find;
+  hit.Announce.Show(find);  // the kind line, before any read
   HeaderBytes<XmTitleWidth> title;
-  if (ReadQuiet(run, start + XmTitleOffset, title.Span())) return;
-  PrintTitleLine(run, {.Bytes = title.Bytes});
-  const std::optional<std::int32_t> size = MeasureXm(QuietReaderFrom(run, start));
-  if (!size || *size < 0) return;
-  PrintSizeAndOffsetLines(run, *size, start);
-  OfferSave(run, start, *size, ".xm");
-}
-
-}  // namespace
-
-// No fit test: a module whose size runs past the end of the scanned file is offered all the
-// same, and its copy stops at the read failure there.
-void RecogniseXm(RunState& run) {
-  AnnounceXm(run, run.ScanCursor);
-  run.ScanCursor += XmStep;  // found or not, and after a short read
+  if (hit.ReadAt(XmTitleOffset, title.Span())) return Dropped();
+  find.Title = TitleFrom(title.Bytes);
+  hit.Announce.Show(find);
+  const std::optional<std::int32_t> size = MeasureXm(hit.ReadAt);
+  if (!size || *size < 0) return Dropped();
+  find.Size = *size;
+  return Accepted(find);
 }
 
 }  // namespace zephran

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "formats/kind.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -19,5 +20,9 @@ inline constexpr std::size_t XmTitleWidth = 20;
 // modulo 2^32 as signed 32-bit values. Fields that are not those of a module can make it
 // negative. nullopt when a read falls short.
 std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt);
+
+// Announces the module before it reads anything, and its title once that is read. No fit test:
+// a module whose size runs past the end of the scanned file is offered all the same.
+Recognised RecogniseXm(const Hit& hit);
 
 }  // namespace zephran

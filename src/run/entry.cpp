@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/file_list.h"
+#include "run/signature_table.h"
 #include "scan/messages.h"
 #include "scan/scan_file.h"
 #include "version.h"
@@ -33,11 +34,12 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   SortedArguments sorted;
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
-    if (IsSwitchText(argument)) {
-      sorted.ForTable.push_back(argument);
-    } else if (files.IsRegularFile(argument)) {
+    // A switch, or a text that names nothing, counts for the table; an existing regular file
+    // joins the list; any other name that exists (a directory, say) is left out.
+    const bool isSwitch = IsSwitchText(argument);
+    if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
-    } else if (!files.Exists(argument)) {
+    } else if (isSwitch || !files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
     }
   }

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "run/run_state.h"
+#include "scan/run_state.h"
 
 namespace zephran {
 

@@ -3,7 +3,7 @@
 
 #include "console/posix.h"
 #include "run/entry.h"
-#include "run/run_state.h"
+#include "scan/run_state.h"
 
 int main(int argc, char** argv) {
   zephran::EnsureStandardStreams();

@@ -1,4 +1,4 @@
-// The 17 signature slots: what the scan searches for, and whom it calls on a hit.
+// The scan's signature slots, filled from the kind table as the switches ask.
 #pragma once
 
 #include <array>
@@ -7,32 +7,32 @@
 #include <string>
 #include <string_view>
 
+#include "formats/kind_table.h"
+#include "scan/signature_slot.h"
+
 namespace zephran {
 
-struct RunState;
+// Every signature fits a slot: not empty, and within the look-ahead of a chunk.
+static_assert([] {
+  for (const KindRow& row : KindTable) {
+    if (row.Signature.empty() || row.Signature.size() > MaxSignatureLength) return false;
+  }
+  return true;
+}());
 
-inline constexpr std::size_t MaxSignatureLength = 32;
-inline constexpr std::size_t SignatureSlotCount = 17;
+// Each slot's signature, in slot order: the only text a slot can hold.
+inline constexpr auto DefaultSignatures = [] {
+  std::array<std::string_view, SignatureSlotCount> texts{};
+  for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) {
+    texts[slot] = KindTable[slot].Signature;
+  }
+  return texts;
+}();
 
-// Validates a hit at the ScanCursor, reports and offers a real find, and moves the cursor on.
-using Recogniser = void (*)(RunState&);
-
-struct SignatureSlot {
-  std::string Signature;  // empty: the slot is disabled
-  Recogniser Recognise = nullptr;
-
-  // A slot takes part in the search when it carries its text and has a recogniser.
-  bool Enabled() const { return !Signature.empty() && Recognise != nullptr; }
-};
-
-// Slot 1 is element 0.
-using SignatureTable = std::array<SignatureSlot, SignatureSlotCount>;
-
-extern const std::array<std::string_view, SignatureSlotCount> DefaultSignatures;
-
+// Makes the table one slot per row of the kind table, each calling its row's recogniser.
 void BindRecognisers(SignatureTable& table);
 
-// True for the eight switches in either spelling ("/MOD", "/mod", ...).
+// True for a switch text of any row, in either spelling ("/MOD", "/mod", ...).
 bool IsSwitchText(std::string_view argument);
 
 // arguments[0] is the mask; the rest are switches or ignored texts.

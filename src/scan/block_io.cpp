@@ -15,15 +15,19 @@ bool ReadChecked(RunState& run, File& file, std::int64_t position, std::span<std
 bool WriteChecked(RunState& run, File& file, std::int64_t position,
                   std::span<const std::uint8_t> bytes) {
   if (file.WriteAt(position, bytes) == bytes.size()) return false;
+  ReportWriteFailure(run);
+  return true;
+}
+
+void ReportWriteFailure(RunState& run) {
   run.Con.Write(Bel);
   run.Con.Write("Ошибка записи\n");
   run.ScanCursor = run.FileSizeSnapshot;
-  return true;
 }
 
 bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
   // Header fields near the hit usually lie in the scan's window: no transfer needed.
-  if (run.Window.Serve(run, position, into)) return false;
+  if (run.Window.Serve(*run.SourceFile, run.FileSizeSnapshot, position, into)) return false;
   return run.SourceFile->ReadAt(position, into) != into.size();
 }
 

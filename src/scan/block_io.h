@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "run/run_state.h"
+#include "scan/run_state.h"
 
 namespace zephran {
 
@@ -17,6 +17,10 @@ namespace zephran {
 // "Ошибка записи", moves the ScanCursor to the FileSizeSnapshot and returns true.
 [[nodiscard]] bool WriteChecked(RunState& run, File& file, std::int64_t position,
                                 std::span<const std::uint8_t> bytes);
+
+// WriteChecked's failure path, for a write that could not even begin (a file that did not
+// open): BEL, "Ошибка записи", and the ScanCursor to the FileSizeSnapshot.
+void ReportWriteFailure(RunState& run);
 
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes
 // nothing else: the recogniser drops the hit with its own step.

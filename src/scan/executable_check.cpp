@@ -35,9 +35,9 @@ std::optional<Group> ReadGroup(File& file, std::int64_t position) {
 }
 
 std::uint16_t ReadWord(File& file, std::int64_t position) {
-  std::array<std::uint8_t, 2> bytes{};
-  (void)file.ReadAt(position, bytes);  // within the 32 bytes the file is known to hold
-  return *Le16At(bytes, 0);
+  HeaderBytes<2> word;
+  (void)file.ReadAt(position, word.Span());  // within the 32 bytes the file is known to hold
+  return word.Le16<0>();
 }
 
 bool IsPklite(File& file) {

@@ -4,7 +4,6 @@
 
 #include "console/text.h"
 #include "scan/block_io.h"
-#include "scan/chunk_search.h"
 #include "scan/executable_check.h"
 #include "scan/messages.h"
 #include "scan/scan_window.h"
@@ -101,7 +100,7 @@ PassResult ScanChunkByChunk(RunState& run, const SignatureSearch& search, const 
       return PassResult::FileDone;  // the read error has been reported
     }
     const auto chunkLength = static_cast<std::size_t>(chunks.ChunkLength(k));
-    if (auto hit = SearchChunk(search, bytesRead, chunkLength)) {
+    if (auto hit = search.FindFirst(bytesRead, 0, chunkLength)) {
       HandleHit(run, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position), hit->Slot);
       return PassResult::Restart;
     }
@@ -142,7 +141,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   const PassChunks chunks{run.ScanCursor, run.FileSizeSnapshot};
   if (chunks.Count() == 0) return EndOfFile(run);
   ScanWindow& window = run.Window;
-  window.BeginPass(run);
+  window.BeginPass(*run.SourceFile, run.FileSizeSnapshot, run.ScanCursor);
   SpinnerSteps steps(run);
   for (;;) {
     SearchWindow(window, search, chunks.End);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "run/run_state.h"
-
 namespace zephran {
 
 static_assert(ScanWindowFirstReach == ScanBufferSize);
@@ -13,9 +11,8 @@ ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
       KeepBehind_(keepBehind),
       Reach_(Capacity_) {}
 
-bool ScanWindow::IsCurrent(const RunState& run) const {
-  return Source_ != nullptr && run.SourceFile.get() == Source_ &&
-         run.FileSizeSnapshot == SizeWhenRead_;
+bool ScanWindow::IsCurrent(const File& source, std::int64_t sizeSnapshot) const {
+  return Source_ == &source && sizeSnapshot == SizeWhenRead_;
 }
 
 void ScanWindow::StartAt(std::int64_t position) {
@@ -25,11 +22,10 @@ void ScanWindow::StartAt(std::int64_t position) {
   Learned = Progress{position, position, std::nullopt};
 }
 
-void ScanWindow::BeginPass(const RunState& run) {
-  const std::int64_t cursor = run.ScanCursor;
-  if (!IsCurrent(run)) {
-    Source_ = run.SourceFile.get();
-    SizeWhenRead_ = run.FileSizeSnapshot;
+void ScanWindow::BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor) {
+  if (!IsCurrent(source, sizeSnapshot)) {
+    Source_ = &source;
+    SizeWhenRead_ = sizeSnapshot;
     ForgetWalks();
     StartAt(cursor);
     return;
@@ -99,8 +95,9 @@ const std::vector<std::uint8_t>* ScanWindow::PageAt(std::int64_t position) {
   return &page.Bytes;
 }
 
-bool ScanWindow::Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
-  if (!IsCurrent(run)) return false;
+bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64_t position,
+                       std::span<std::uint8_t> into) {
+  if (!IsCurrent(source, sizeSnapshot)) return false;
   const auto size = static_cast<std::int64_t>(into.size());
   if (position >= Begin_ && position <= End() - size) {
     std::copy_n(Buffer_.get() + (position - Begin_), into.size(), into.begin());
@@ -125,8 +122,9 @@ bool ScanWindow::Serve(const RunState& run, std::int64_t position, std::span<std
   return true;
 }
 
-ChainMemo::View ScanWindow::ChainsFrom(const RunState& run, Chain chain, std::int64_t start) {
-  if (!IsCurrent(run)) return NoChainMemo();
+ChainMemo::View ScanWindow::ChainsFrom(const File& source, std::int64_t sizeSnapshot,
+                                       ChainKind chain, std::int64_t start) {
+  if (!IsCurrent(source, sizeSnapshot)) return NoChainMemo();
   return Chains_[static_cast<std::size_t>(chain)].From(start);
 }
 

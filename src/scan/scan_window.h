@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "console/files.h"
-#include "scan/chain_memo.h"
+#include "formats/chain_memo.h"
+#include "scan/signature_slot.h"
 
 namespace zephran {
 
-struct RunState;
+// Chunks of the scan and blocks of the copy.
+inline constexpr std::size_t ScanChunkSize = 32768;
+// Bytes read past a full chunk, so that a signature starting in it lies wholly in the buffer.
+inline constexpr std::size_t ScanLookAhead = MaxSignatureLength;
+inline constexpr std::size_t ScanBufferSize = ScanChunkSize + ScanLookAhead;
 
 // Bytes read from the file in one transfer, and so the most the window holds.
 inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
@@ -46,10 +51,10 @@ class ScanWindow {
   explicit ScanWindow(std::size_t capacity = ScanWindowSize,
                       std::size_t keepBehind = ScanWindowKeepBehind);
 
-  // Makes the window fit for a pass from the ScanCursor under the current FileSizeSnapshot:
+  // Makes the window fit for a pass from the cursor through `source` under its size snapshot:
   // drops everything when it is no longer current, and starts empty at the cursor when the
   // cursor lies outside it. What the search learned stays while it covers the cursor.
-  void BeginPass(const RunState& run);
+  void BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor);
   // Moves on through the file: keeps the bytes from `keepFrom` less the keep-behind (at most
   // half the window), then reads the file from End() on, up to the size snapshot, into the
   // rest. A read that falls short leaves ShortRead() set: the file ended early or failed there.
@@ -63,12 +68,14 @@ class ScanWindow {
 
   // Copies bytes that lie inside a current window, or on pages of it read for the purpose,
   // into `into`; false when it cannot serve them, and a fresh read must.
-  bool Serve(const RunState& run, std::int64_t position, std::span<std::uint8_t> into);
+  bool Serve(const File& source, std::int64_t sizeSnapshot, std::int64_t position,
+             std::span<std::uint8_t> into);
 
   // What the walks of one kind of chain came to, while the window is current; a view that
   // remembers nothing otherwise.
-  enum class Chain { Midi, Voc };
-  ChainMemo::View ChainsFrom(const RunState& run, Chain chain, std::int64_t start);
+  using Chain = ChainKind;
+  ChainMemo::View ChainsFrom(const File& source, std::int64_t sizeSnapshot, Chain chain,
+                             std::int64_t start);
 
   std::int64_t Begin() const { return Begin_; }
   std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
@@ -85,7 +92,7 @@ class ScanWindow {
   Progress Learned;
 
  private:
-  bool IsCurrent(const RunState& run) const;
+  bool IsCurrent(const File& source, std::int64_t sizeSnapshot) const;
   void StartAt(std::int64_t position);
   void ForgetWalks();
   // The page that holds `position`, read when it is not at hand; nullptr when it reads short.

@@ -50,8 +50,9 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
     fill[byte] = next;
     next += counts[byte];
   }
+  Signatures_.resize(next);
   // Buckets: the distinct first bytes in order of appearance, folded onto eight bits.
-  std::array<int, 256> bucketOf;
+  std::array<int, 256> bucketOf{};
   bucketOf.fill(-1);
   int buckets = 0;
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
@@ -142,7 +143,9 @@ struct SearchKernels {
   // Bucket bits for the byte `i` places after each of 32 positions.
   [[gnu::target("avx2")]] static __m256i BucketsOf(const Avx2Tables& t, const std::uint8_t* at,
                                                    std::size_t i) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+    // An unaligned load of 32 bytes: the intrinsic takes its address as a vector pointer.
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));  // NOLINT(*-reinterpret-cast)
     const __m256i low = _mm256_and_si256(bytes, t.Nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), t.Nibble);
     return _mm256_and_si256(_mm256_shuffle_epi8(t.Low[i], low),
@@ -165,14 +168,15 @@ struct SearchKernels {
   }
 
   [[gnu::target("avx2")]] static __m256i Broadcast(const std::array<std::uint8_t, 16>& table) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(table.data())));  // NOLINT(*-reinterpret-cast)
   }
 
   [[gnu::target("avx2")]] static std::optional<SignatureHit> Avx2(
       const SignatureSearch& search, std::span<const std::uint8_t> bytes, std::size_t from,
       std::size_t limit) {
-    Avx2Tables t;
+    // Every member is set below; zeroing them first would cost a pass as much as a short search.
+    Avx2Tables t;  // NOLINT(*-member-init)
     for (std::size_t i = 0; i < FingerprintBytes; ++i) {
       t.Low[i] = Broadcast(search.Low_[i]);
       t.High[i] = Broadcast(search.High_[i]);

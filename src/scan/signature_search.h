@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
-#include "run/signature_table.h"
+#include "scan/signature_slot.h"
 
 namespace zephran {
 
@@ -70,7 +71,7 @@ class SignatureSearch {
   SearchKernel Kernel_;
   std::size_t Longest_ = 0;
   // The enabled signatures grouped by first byte, each group in slot order.
-  std::array<Signature, SignatureSlotCount> Signatures_{};
+  std::vector<Signature> Signatures_;
   std::array<std::uint8_t, 256> GroupBegin_{};
   std::array<std::uint8_t, 256> GroupCount_{};
   // One bit per pair of bytes that begins a signature (a one-byte signature's first byte with

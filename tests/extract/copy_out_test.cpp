@@ -62,7 +62,8 @@ TEST(CopyOut, CopiesInBlocksOf32768AndAFinalBlock) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Size);
     CopyFixture copy;
-    EXPECT_TRUE(CopyOut(copy.Fake.Run, Start, static_cast<std::int64_t>(row.Size), "mus_0.wav"));
+    EXPECT_EQ(CopyOut(copy.Fake.Run, Start, static_cast<std::int64_t>(row.Size), "mus_0.wav"),
+              "mus_0.wav");
     EXPECT_EQ(copy.Fake.Con.Output, Writing);
     EXPECT_EQ(copy.SourceData().Reads, row.Reads);
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, Start, row.Size));
@@ -96,7 +97,8 @@ TEST(CopyOut, AsksBeforeReplacingAnExistingName) {
     const std::vector<std::uint8_t> old(50, 0xEE);  // longer than the new range
     copy.Fake.Files.Add("mus_0.wav", old).Readable = !row.Unreadable;
     if (row.Answer) copy.Fake.Con.Answers = {*row.Answer};
-    EXPECT_EQ(CopyOut(copy.Fake.Run, 100, 12, "mus_0.wav"), row.Replaced);
+    EXPECT_EQ(CopyOut(copy.Fake.Run, 100, 12, "mus_0.wav"),
+              row.Replaced ? std::optional<std::string>("mus_0.wav") : std::nullopt);
     EXPECT_EQ(copy.Fake.Con.Output,
               std::string(Writing) + std::string(Overwrite) + row.Answer.value_or("") + "\n");
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
@@ -124,7 +126,7 @@ TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndEndsTheFile) {
     CopyFixture copy;
     copy.SourceData().FailReadsFrom = row.FailReadsFrom;
     copy.Fake.Run.FileSizeSnapshot = 123456;
-    EXPECT_TRUE(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"));
+    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"), "mus_0.wav");
     EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка чтения\n");
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
               Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
@@ -136,7 +138,7 @@ TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndEndsTheFile) {
   CopyFixture copy;
   copy.Fake.Files.CreatedFilesFailWritesFrom = 40000;
   copy.Fake.Run.FileSizeSnapshot = 123456;
-  EXPECT_TRUE(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"));
+  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"), "mus_0.wav");
   EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка записи\n");
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, 0, 40000));
   EXPECT_EQ(copy.SourceData().Reads, (std::vector<Transfer>{{0, 32768}, {32768, 32768}}))
@@ -177,7 +179,7 @@ TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
 
 TEST(CopyOut, NegativeSizeCreatesAnEmptyFileAndMovesNoByte) {
   CopyFixture copy;
-  EXPECT_TRUE(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"));
+  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"), "mus_0.wav");
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), std::vector<std::uint8_t>{});
   EXPECT_TRUE(copy.SourceData().Reads.empty());
 }

@@ -133,7 +133,7 @@ TEST(PrintFindReport, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
-    FindReport report{.Kind = row.Kind, .Size = row.Size, .Start = row.Start};
+    Find report{.Kind = row.Kind, .Size = row.Size, .Start = row.Start};
     if (row.Channels) report.Channels = row.Channels;
     if (row.Placement) report.Title = FindTitle{title, *row.Placement};
     FakeRun fake;

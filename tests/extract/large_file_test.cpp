@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/recognisers.h"
+#include "formats/wav.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/recognise.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
@@ -50,7 +51,7 @@ TEST(LargeFiles, WaveBeyondFourGibIsReportedAndCopiedFromItsTruePosition) {
   fake.Run.FileSizeSnapshot = 6 * GiB;
   fake.Run.ScanCursor = Start;
   fake.Con.Answers = {"y"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 52 (00000034h)\n"
@@ -69,7 +70,7 @@ TEST(LargeFiles, WaveLongerThanTwoGibFitsAFileLargeEnough) {
   fake.Run.FileSizeSnapshot = 6 * GiB;
   fake.Run.ScanCursor = Start;
   fake.Con.Answers = {"n"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 4294967288 (FFFFFFF8h)\n"

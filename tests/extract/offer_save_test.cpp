@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view Question = "Изволите записать (Y/N/A/S)? ";
 
+std::optional<std::string> SavedAs(const char* name) { return name; }
+
 constexpr std::int64_t Cursor = 0;
 
 TEST(MakeOutputName, IsMusAndTheNumberInDecimal) {
@@ -64,7 +66,7 @@ TEST(OfferSave, AnswerDecidesThisFindAndTheRestOfTheRun) {
     const auto wave = BuildWave(4);
     fake.Open(wave, Cursor);
     if (row.Answer) fake.Con.Answers = {*row.Answer};
-    EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), row.Saved);
+    EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), row.Saved ? SavedAs("mus_0.wav") : std::nullopt);
     std::string expected = std::string(Question) + row.Answer.value_or("") + "\n";
     if (row.Saved) expected += "Пишем в файл: mus_0.wav\n";
     EXPECT_EQ(fake.Con.Output, expected);
@@ -81,9 +83,9 @@ TEST(OfferSave, AfterASavesWithoutAsking) {
   const auto wave = BuildWave(4);
   fake.Open(wave);
   fake.Con.Answers = {"a", "n"};
-  EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), "mus_0.wav");
   fake.Con.Output.clear();
-  EXPECT_TRUE(OfferSave(fake.Run, 0, 12, ".mid"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 12, ".mid"), "mus_1.mid");
   EXPECT_EQ(fake.Con.Output, "Пишем в файл: mus_1.mid\n");
   EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no answer was read";
   EXPECT_EQ(fake.Files.Contents("mus_1.mid"), std::vector(wave.begin(), wave.begin() + 12));
@@ -93,9 +95,9 @@ TEST(OfferSave, AfterSNeitherAsksNorSavesNorMovesTheCursorAgain) {
   FakeRun fake;
   fake.Open(BuildWave(4), 50);
   fake.Con.Answers = {"s", "y"};
-  EXPECT_FALSE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), std::nullopt);
   fake.Con.Output.clear();
-  EXPECT_FALSE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), std::nullopt);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, 51);
   EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no answer was read";
@@ -108,9 +110,9 @@ TEST(OfferSave, DeclinedOverwriteStillUsesUpTheNumber) {
   const auto old = ByteBuilder().Ascii("old").Build();
   fake.Files.Add("mus_0.wav", old);
   fake.Con.Answers = {"y", "n", "y"};
-  EXPECT_FALSE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), std::nullopt);
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), "mus_1.wav");
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), old);
   EXPECT_EQ(fake.Files.Contents("mus_1.wav"), BuildWave(4));
 }
@@ -120,7 +122,7 @@ TEST(OfferSave, CounterWrapsAfterTheLastNumber) {
   fake.Open(BuildWave(4));
   fake.Run.OutputCounter = 65535;
   fake.Con.Answers = {"y"};
-  EXPECT_TRUE(OfferSave(fake.Run, 0, 16, ".wav"));
+  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), "mus_65535.wav");
   EXPECT_TRUE(fake.Files.Contents("mus_65535.wav"));
   EXPECT_EQ(fake.Run.OutputCounter, 0);
 }

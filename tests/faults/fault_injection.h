@@ -16,7 +16,7 @@
 
 #include "console/files.h"
 #include "run/entry.h"
-#include "run/run_state.h"
+#include "scan/run_state.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 

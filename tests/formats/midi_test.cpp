@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/hostile_inputs.h"
 #include "support/midi_fixture.h"
 #include "support/reader_over.h"
+#include "support/recognise.h"
 
 namespace zephran::testing {
 namespace {
@@ -147,7 +147,7 @@ TEST(RecogniseMidi, ReportsAndOffersAFindInsideAFile) {
     FakeRun fake;
     fake.Open(ByteBuilder().Fill(50, 'x').Append(MidiFixture{}.Build()).Ascii("tail").Build(), 50);
     fake.Con.Answers = {row.Answer};
-    RecogniseMidi(fake.Run);
+    RunRecogniser(fake.Run, RecogniseMidi);
     EXPECT_EQ(fake.Con.Output, std::string("\nНайден MIDI\n"
                                            "Размер: 330 (0000014Ah)\n"
                                            "Смещение от начала файла: 50 (00000032h)\n"
@@ -162,7 +162,7 @@ TEST(RecogniseMidi, SavesTheHeaderAndTheTracksBeforeAForeignChunk) {
   const auto tracks = MidiFixture{.Chunks = {{.DataBytes = 100}}}.Build();
   fake.Open(ByteBuilder().Ascii("junk").Append(tracks).Ascii("XFIH").Fill(20).Build(), 4);
   fake.Con.Answers = {"y"};
-  RecogniseMidi(fake.Run);
+  RunRecogniser(fake.Run, RecogniseMidi);
   EXPECT_EQ(fake.Files.Contents("mus_0.mid"), tracks);
 }
 
@@ -179,7 +179,7 @@ TEST(RecogniseMidi, DropsAHitSilentlyWithItsStep) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(ByteBuilder().Fill(7, 'x').Append(row.File).Build(), 7);
-    RecogniseMidi(fake.Run);
+    RunRecogniser(fake.Run, RecogniseMidi);
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, 7 + MidiStep);
   }

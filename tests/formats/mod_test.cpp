@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "formats/recognisers.h"
+#include "extract/saved_copy_patch.h"
+#include "formats/kind_table.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/mod_fixture.h"
+#include "support/recognise.h"
 
 namespace zephran::testing {
 namespace {
@@ -140,7 +142,7 @@ TEST(MeasureMod, SizeIsHeaderPatternsAndSampleBytesWhenItFits) {
 struct ReportCase {
   const char* Name;
   ModFixture Song;
-  Recogniser Recognise;
+  KindRecogniser Recognise;
   std::int64_t Hit;
   std::string Expected;
 };
@@ -193,7 +195,7 @@ TEST(RecogniseMod, ReportsKindChannelsTitleSizeAndStartOfEachTag) {
     const std::int64_t hit = Junk + row.Hit;
     fake.Open(Embedded(row.Song.Build()), hit);
     fake.Con.Answers = {"n"};
-    row.Recognise(fake.Run);
+    RunRecogniser(fake.Run, row.Recognise);
     EXPECT_EQ(fake.Con.Output, row.Expected + "Изволите записать (Y/N/A/S)? n\n");
     EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
   }
@@ -202,7 +204,7 @@ TEST(RecogniseMod, ReportsKindChannelsTitleSizeAndStartOfEachTag) {
 struct RejectCase {
   const char* Name;
   std::vector<std::uint8_t> File;
-  Recogniser Recognise;
+  KindRecogniser Recognise;
   std::int64_t Hit;
 };
 
@@ -242,7 +244,7 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(row.File, row.Hit);
-    row.Recognise(fake.Run);
+    RunRecogniser(fake.Run, row.Recognise);
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, row.Hit + ModStep);
   }
@@ -251,7 +253,7 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
 struct ShortReadCase {
   const char* Name;
   ModFixture Song;
-  Recogniser Recognise;
+  KindRecogniser Recognise;
   std::int64_t Hit;
   int FailingRead;  // reads are counted from 1
 };
@@ -277,7 +279,7 @@ TEST(RecogniseMod, ShortReadDropsTheHitWithItsStepAndReadsNoFurther) {
     source.BeforeRead = [failing](MemoryFileData& data) {
       if (data.ReadCount == failing) data.FailReadsFrom = 0;
     };
-    row.Recognise(fake.Run);
+    RunRecogniser(fake.Run, row.Recognise);
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
     EXPECT_EQ(source.ReadCount, row.FailingRead);
@@ -289,7 +291,7 @@ TEST(RecogniseMod, OrderEntryPastTheSongLengthCountsAsStoredPatterns) {
   const ModFixture song{
       .Tag = "1CHN", .SongLength = 1, .OrderTable = OrderTableWith(127, 63), .SampleWords = {}};
   fake.Open(song.Build(), DigitHit);
-  RecogniseModChn(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModChn);
   EXPECT_NE(fake.Con.Output.find("Размер: 17468 (0000443Ch)\n"), std::string::npos)
       << fake.Con.Output;
 }
@@ -299,7 +301,7 @@ TEST(RecogniseMod, SampleLengthsAreBigEndianWordsOfAllThirtyOneRecords) {
   ModFixture song{.SampleWords = SampleWordsWith(30, 0x8000)};
   song.SampleWords[0] = 0xFFFF;
   fake.Open(song.Build(), TagHit);
-  RecogniseModMk(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModMk);
   // 1084 + 1024 + 131,070 + 65,536
   EXPECT_NE(fake.Con.Output.find("Размер: 198714 (0003083Ah)\n"), std::string::npos)
       << fake.Con.Output;
@@ -308,7 +310,7 @@ TEST(RecogniseMod, SampleLengthsAreBigEndianWordsOfAllThirtyOneRecords) {
 struct SaveCase {
   const char* Name;
   ModFixture Song;
-  Recogniser Recognise;
+  KindRecogniser Recognise;
   std::int64_t Hit;
 };
 
@@ -324,7 +326,7 @@ TEST(RecogniseMod, SavesTheModuleRangeUnchangedForTheStandardTags) {
     const auto module = row.Song.Build();
     fake.Open(ByteBuilder().Fill(Junk, 'x').Append(module).Ascii("tail").Build(), Junk + row.Hit);
     fake.Con.Answers = {"y"};
-    row.Recognise(fake.Run);
+    RunRecogniser(fake.Run, row.Recognise);
     EXPECT_EQ(fake.Files.Contents("mus_0.mod"), module);
     EXPECT_EQ(fake.Run.OutputCounter, 1);
     EXPECT_EQ(fake.Run.ScanCursor, Junk + row.Hit + ModStep);
@@ -369,7 +371,7 @@ TEST(RecogniseModTz, PatchesTheCopyOnlyWhenThisSaveCreatedIt) {
     fake.Con.Answers = row.Answers;
     fake.Run.SaveAllFlag = row.SaveAllBefore;
     fake.Run.OutputCounter = row.CounterBefore;
-    RecogniseModTz(fake.Run);
+    RunRecogniser(fake.Run, RecogniseModTz);
     if (row.SavedAs) {
       EXPECT_EQ(fake.Files.Contents(*row.SavedAs), Patched(module));
     }
@@ -385,7 +387,7 @@ TEST(RecogniseModTz, PatchedCopyReadsDigitAndChnAtTheTag) {
   FakeRun fake;
   fake.Open(Embedded(TwilightSong.Build()), TwilightHit);
   fake.Con.Answers = {"y"};
-  RecogniseModTz(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModTz);
   const auto saved = fake.Files.Contents("mus_0.mod");
   ASSERT_TRUE(saved);
   EXPECT_EQ(std::string(saved->begin() + 1080, saved->begin() + 1084), "6CHN");
@@ -398,7 +400,7 @@ TEST(RecogniseModTz, DeclinedOverwriteLeavesTheFileAndTheNextSaveTakesTheNextNum
   fake.Files.Add("mus_0.mod", earlier);
   fake.Open(Embedded(module), TwilightHit);
   fake.Con.Answers = {"y", "n"};
-  RecogniseModTz(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModTz);
   EXPECT_EQ(fake.Con.Output, "\nНайден MOD от TWILIGHT ZONE\nЧисло каналов: 6\n" +
                                  TitleLine("twilight") +
                                  "Размер: 2652 (00000A5Ch)\n"
@@ -414,7 +416,7 @@ TEST(RecogniseModTz, DeclinedOverwriteLeavesTheFileAndTheNextSaveTakesTheNextNum
   // The same find offered again goes to the next number and is patched there.
   fake.Run.ScanCursor = TwilightHit;
   fake.Con.Answers = {"y"};
-  RecogniseModTz(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModTz);
   EXPECT_EQ(fake.Files.Contents("mus_1.mod"), Patched(module));
   EXPECT_EQ(fake.Files.Contents("mus_0.mod"), earlier);
 }
@@ -428,7 +430,7 @@ TEST(RecogniseModTz, CopyGoneBeforeThePatchTakesTheWriteErrorPath) {
     std::erase_if(files.Entries, [](const auto& entry) { return entry.first == "mus_0.mod"; });
   };
   fake.Con.Answers = {"y"};
-  RecogniseModTz(fake.Run);
+  RunRecogniser(fake.Run, RecogniseModTz);
   const std::string output = fake.Con.Output;
   const std::string copyAndPatch = "Пишем в файл: mus_0.mod\n\aОшибка записи\n";
   ASSERT_GE(output.size(), copyAndPatch.size());
@@ -444,7 +446,7 @@ TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
   const std::vector<std::uint8_t> copy(1200, 0xAA);
   fake.Files.Add("mus_41.mod", copy);
   fake.Files.Add("mus_42.mod", copy);
-  PatchTwilightZone(fake.Run, 42);
+  PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch);
   std::vector<std::uint8_t> expected = copy;
   std::copy_n("CHN", 3, expected.begin() + 1081);
   EXPECT_EQ(fake.Files.Contents("mus_42.mod"), expected);
@@ -456,7 +458,7 @@ TEST(PatchTwilightZone, CopyThatIsNoRegularFileIsAWriteError) {
   FakeRun fake;
   fake.Open(std::vector<std::uint8_t>(5000), 2000);
   fake.Files.Add("mus_0.mod", {}).IsDirectory = true;
-  PatchTwilightZone(fake.Run, 0);
+  PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch);
   EXPECT_EQ(fake.Con.Output, "\aОшибка записи\n");
   EXPECT_EQ(fake.Run.ScanCursor, 5000);
 }
@@ -466,17 +468,16 @@ TEST(PatchTwilightZone, CopyThatIsNoRegularFileIsAWriteError) {
 TEST(RecogniseMod, EachModSlotCallsItsRecogniser) {
   const struct {
     int Slot;
-    Recogniser Expected;
+    KindRecogniser Expected;
   } cases[] = {
       {3, RecogniseModMk},    {4, RecogniseModChn},   {5, RecogniseMod1xCh},
       {6, RecogniseModTz},    {8, RecogniseMod1xCh},  {9, RecogniseMod1xCh},
       {10, RecogniseMod1xCh}, {11, RecogniseMod1xCh}, {12, RecogniseMod1xCh},
       {13, RecogniseMod1xCh},
   };
-  FakeRun fake;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Slot);
-    EXPECT_EQ(fake.Run.Table[row.Slot - 1].Recognise, row.Expected);
+    EXPECT_EQ(KindTable[static_cast<std::size_t>(row.Slot - 1)].Recognise, row.Expected);
   }
 }
 

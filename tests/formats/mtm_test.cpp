@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "extract/find_report.h"
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/mtm_fixture.h"
+#include "support/recognise.h"
 
 namespace zephran::testing {
 namespace {
@@ -123,7 +123,7 @@ TEST(RecogniseMtm, MeasuresTheWorkedModuleOf181341Bytes) {
   FakeRun fake;
   fake.Open(InFile(module), Hit);
   fake.Con.Answers = {"n"};
-  RecogniseMtm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseMtm);
   EXPECT_EQ(fake.Con.Output, Report(181341, Hit));
   EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
 }
@@ -149,7 +149,7 @@ TEST(RecogniseMtm, DropsTheHitWithItsStep) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(row.File, Hit);
-    RecogniseMtm(fake.Run);
+    RunRecogniser(fake.Run, RecogniseMtm);
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
   }
@@ -160,7 +160,7 @@ TEST(RecogniseMtm, AcceptsAModuleEndingExactlyAtTheEndOfTheFile) {
   FakeRun fake;
   fake.Open(InFile(module), Hit);
   fake.Con.Answers = {"n"};
-  RecogniseMtm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseMtm);
   EXPECT_EQ(fake.Con.Output, Report(static_cast<std::int64_t>(module.size()), Hit));
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);  // no sample to read
   EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
@@ -171,7 +171,7 @@ TEST(RecogniseMtm, SavesTheModuleByteForByte) {
   FakeRun fake;
   fake.Open(ByteBuilder().Append(module).Ascii("tail").Build(), 0);
   fake.Con.Answers = {"y"};
-  RecogniseMtm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseMtm);
   EXPECT_EQ(fake.Files.Contents("mus_0.mtm"), module);
   EXPECT_EQ(fake.Run.ScanCursor, MtmStep);
 }
@@ -180,7 +180,7 @@ TEST(RecogniseMtm, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
   FakeRun fake;
   fake.Open(InFile(MtmFixture{}.Build()), Hit);
   fake.Con.Answers = {"s"};
-  RecogniseMtm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseMtm);
   EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + MtmStep);
 }
 

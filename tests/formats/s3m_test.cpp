@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "extract/find_report.h"
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/recognise.h"
 #include "support/s3m_fixture.h"
 
 namespace zephran::testing {
@@ -102,12 +102,6 @@ TEST(ReadS3mCounts, InstrumentCountIsSigned) {
   }
 }
 
-TEST(FitS3m, KeepsANonZeroSizeThatEndsWithinTheFile) {
-  EXPECT_EQ(FitS3m(0, 1000), std::nullopt);
-  EXPECT_EQ(FitS3m(1000, 1000), 1000);
-  EXPECT_EQ(FitS3m(1001, 1000), std::nullopt);
-}
-
 struct LayoutCase {
   const char* Name;
   S3mFixture Module;
@@ -154,7 +148,7 @@ TEST(RecogniseS3m, FindsInstrumentHeadersThroughTheirParapointers) {
     FakeRun fake;
     fake.Open(InFile(row.Module.Build()), Hit);
     fake.Con.Answers = {"n"};
-    RecogniseS3m(fake.Run);
+    RunRecogniser(fake.Run, RecogniseS3m);
     EXPECT_EQ(fake.Con.Output, row.Size ? Report(*row.Size, JunkBefore) : "");
     EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
   }
@@ -165,7 +159,7 @@ TEST(RecogniseS3m, ReadsNoInstrumentHeaderForACountBelowOne) {
     SCOPED_TRACE(field);
     FakeRun fake;
     fake.Open(InFile(S3mFixture{.InstrumentCountField = field}.Build()), Hit);
-    RecogniseS3m(fake.Run);
+    RunRecogniser(fake.Run, RecogniseS3m);
     EXPECT_EQ(ReadsOf(fake), 1);  // the title and the counts
     EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
   }
@@ -197,7 +191,7 @@ TEST(RecogniseS3m, HeaderReadThatFallsShortDropsTheHitWithItsStep) {
     FakeRun fake;
     fake.Open(file, Hit);
     fake.Con.Answers = {"n"};
-    RecogniseS3m(fake.Run);
+    RunRecogniser(fake.Run, RecogniseS3m);
     EXPECT_EQ(fake.Con.Output, row.Found ? Report(0x50 * 16 + 64, JunkBefore) : "");
     EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
   }
@@ -220,7 +214,7 @@ TEST(RecogniseS3m, ReadsAHeaderThatManyParapointersNameOnce) {
   FakeRun fake;
   fake.Open(InFile(bytes.Build()), Hit);
   fake.Con.Answers = {"n"};
-  RecogniseS3m(fake.Run);
+  RunRecogniser(fake.Run, RecogniseS3m);
   EXPECT_EQ(fake.Con.Output, Report(0x230 * 16 + 32, JunkBefore));
   // The title and counts, the parapointer table, and the two headers.
   EXPECT_EQ(ReadsOf(fake), 4);
@@ -244,7 +238,7 @@ TEST(RecogniseS3m, ModuleMustEndWithinTheFile) {
     FakeRun fake;
     fake.Open(file, Hit);
     fake.Con.Answers = {"n"};
-    RecogniseS3m(fake.Run);
+    RunRecogniser(fake.Run, RecogniseS3m);
     EXPECT_EQ(fake.Con.Output,
               row.Found ? Report(static_cast<std::int64_t>(module.size()), JunkBefore) : "");
     EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
@@ -255,7 +249,7 @@ TEST(RecogniseS3m, SignatureTooNearTheStartIsNotExamined) {
   FakeRun fake;
   const auto module = S3mFixture{}.Build();
   fake.Open(std::vector<std::uint8_t>(module.begin() + 1, module.end()), S3mSignatureOffset - 1);
-  RecogniseS3m(fake.Run);
+  RunRecogniser(fake.Run, RecogniseS3m);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(ReadsOf(fake), 0);
   EXPECT_EQ(fake.Run.ScanCursor, S3mSignatureOffset - 1 + S3mStep);
@@ -266,7 +260,7 @@ TEST(RecogniseS3m, ModuleAtTheStartOfTheFileIsSavedByteForByte) {
   FakeRun fake;
   fake.Open(ByteBuilder().Append(module).Ascii("tail").Build(), S3mSignatureOffset);
   fake.Con.Answers = {"y"};
-  RecogniseS3m(fake.Run);
+  RunRecogniser(fake.Run, RecogniseS3m);
   EXPECT_EQ(fake.Files.Contents("mus_0.s3m"), module);
   EXPECT_EQ(fake.Run.ScanCursor, S3mSignatureOffset + S3mStep);
 }
@@ -275,7 +269,7 @@ TEST(RecogniseS3m, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
   FakeRun fake;
   fake.Open(InFile(S3mFixture{}.Build()), Hit);
   fake.Con.Answers = {"s"};
-  RecogniseS3m(fake.Run);
+  RunRecogniser(fake.Run, RecogniseS3m);
   EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + S3mStep);
 }
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "extract/find_report.h"
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/recognise.h"
 #include "support/stm_fixture.h"
 
 namespace zephran::testing {
@@ -76,18 +76,12 @@ TEST(MeasureStm, SongEndsWithTheSampleAtTheLargestParagraph) {
   }
 }
 
-TEST(FitStm, KeepsANonZeroSizeThatEndsWithinTheFile) {
-  EXPECT_EQ(FitStm(0, 1000), std::nullopt);
-  EXPECT_EQ(FitStm(1000, 1000), 1000);
-  EXPECT_EQ(FitStm(1001, 1000), std::nullopt);
-}
-
 TEST(RecogniseStm, ReportsTheTitleOnTheLineAfterItsLabel) {
   const auto song = StmFixture{}.Build();
   FakeRun fake;
   fake.Open(ByteBuilder().Append(InFile(song)).Ascii("tail").Build(), Hit);
   fake.Con.Answers = {"n"};
-  RecogniseStm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseStm);
   EXPECT_EQ(fake.Con.Output, Report(static_cast<std::int64_t>(song.size()), JunkBefore));
   EXPECT_EQ(fake.Run.ScanCursor, Hit + StmStep);
 }
@@ -129,7 +123,7 @@ TEST(RecogniseStm, EachOutcomeStepsTheCursorAsItShould) {
     FakeRun fake;
     fake.Open(row.File, row.Tag);
     fake.Con.Answers = {"n"};
-    RecogniseStm(fake.Run);
+    RunRecogniser(fake.Run, RecogniseStm);
     EXPECT_EQ(fake.Con.Output, row.Size ? Report(*row.Size, row.Tag - StmSignatureOffset) : "");
     EXPECT_EQ(fake.Run.ScanCursor, row.Tag + row.Step);
   }
@@ -138,7 +132,7 @@ TEST(RecogniseStm, EachOutcomeStepsTheCursorAsItShould) {
 TEST(RecogniseStm, TagTooNearTheStartReadsOnlyTheMarker) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(19, 'x').Ascii("!Scream!").U8(StmMarker).Fill(3000).Build(), 19);
-  RecogniseStm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseStm);
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);
   EXPECT_EQ(fake.Run.ScanCursor, 19 + StmStep);
 }
@@ -149,7 +143,7 @@ TEST(RecogniseStm, SavesTheSongByteForByte) {
   FakeRun fake;
   fake.Open(ByteBuilder().Append(InFile(song)).Ascii("tail").Build(), Hit);
   fake.Con.Answers = {"y"};
-  RecogniseStm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseStm);
   EXPECT_EQ(fake.Files.Contents("mus_0.stm"), song);
   EXPECT_EQ(fake.Run.ScanCursor, Hit + StmStep);
 }
@@ -158,7 +152,7 @@ TEST(RecogniseStm, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
   FakeRun fake;
   fake.Open(InFile(StmFixture{}.Build()), Hit);
   fake.Con.Answers = {"s"};
-  RecogniseStm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseStm);
   EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + StmStep);
 }
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/hostile_inputs.h"
 #include "support/reader_over.h"
+#include "support/recognise.h"
 #include "support/voc_fixture.h"
 
 namespace zephran::testing {
@@ -150,7 +150,7 @@ TEST(RecogniseVoc, ReportsAndOffersTheWholeSoundFile) {
   const auto sound = VocFixture{}.Build();
   fake.Open(ByteBuilder().Fill(300, 'x').Append(sound).Append(Junk).Build(), 300);
   fake.Con.Answers = {"y"};
-  RecogniseVoc(fake.Run);
+  RunRecogniser(fake.Run, RecogniseVoc);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Creative Voice (VOC)\n"
             "Размер: 133 (00000085h)\n"
@@ -164,7 +164,7 @@ TEST(RecogniseVoc, ReportsAndOffersTheWholeSoundFile) {
 TEST(RecogniseVoc, ShortReadDropsTheHitSilentlyWithItsStep) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(5, 'x').Append(VocFixture{.Terminated = false}.Build()).Build(), 5);
-  RecogniseVoc(fake.Run);
+  RunRecogniser(fake.Run, RecogniseVoc);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, 5 + VocStep);
 }

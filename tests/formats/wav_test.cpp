@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/recognise.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
@@ -22,7 +22,7 @@ TEST(MeasureWav, SizeIsChunkLengthPlusHeaderWhenItFits) {
       {"empty chunk is the bare header", 0, 8, 8},
       {"ends exactly at the end of the file", 100, 108, 108},
       {"one byte past the end", 101, 108, std::nullopt},
-      {"all bits set never fits", 0xFFFFFFFFu, std::int64_t{1} << 40, 4294967303},
+      {"all bits set fits a file large enough", 0xFFFFFFFFu, std::int64_t{1} << 40, 4294967303},
       {"all bits set in a small file", 0xFFFFFFFFu, 1000, std::nullopt},
   };
   for (const MeasureCase& row : cases) {
@@ -35,7 +35,7 @@ TEST(RecogniseWav, ReportsAndOffersAWaveInsideAFile) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(100, 'x').Append(BuildWave(10)).Fill(5).Build(), 100);
   fake.Con.Answers = {"n"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 22 (00000016h)\n"
@@ -49,7 +49,7 @@ TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
   auto bytes = BuildWave(10);
   bytes.pop_back();
   fake.Open(bytes);
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, WavStep);
 }
@@ -57,7 +57,7 @@ TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
 TEST(RecogniseWav, ShortLengthReadDropsTheHitWithItsStep) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(10).Ascii("RIFF").Fill(3).Build(), 10);
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Run.ScanCursor, 10 + WavStep);
 }
@@ -67,7 +67,7 @@ TEST(RecogniseWav, SavesTheExactRange) {
   const auto wave = BuildWave(40);
   fake.Open(ByteBuilder().Ascii("junk").Append(wave).Ascii("tail").Build(), 4);
   fake.Con.Answers = {"y"};
-  RecogniseWav(fake.Run);
+  RunRecogniser(fake.Run, RecogniseWav);
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
   EXPECT_EQ(fake.Run.OutputCounter, 1);
 }

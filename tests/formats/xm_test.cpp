@@ -6,11 +6,11 @@
 #include <string>
 
 #include "formats/byte_fields.h"
-#include "formats/recognisers.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/hostile_inputs.h"
 #include "support/reader_over.h"
+#include "support/recognise.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::testing {
@@ -226,7 +226,7 @@ TEST(RecogniseXm, AnnouncesMeasuresAndOffersTheModule) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(10, 'x').Append(XmFixture{}.Build()).Build(), 10);
   fake.Con.Answers = {"n"};
-  RecogniseXm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 1748 (000006D4h)\n"
                                  "Смещение от начала файла: 10 (0000000Ah)\n"
@@ -239,7 +239,7 @@ TEST(RecogniseXm, SavesTheMeasuredRange) {
   const auto module = XmFixture{}.Build();
   fake.Open(ByteBuilder().Ascii("junk").Append(module).Ascii("tail").Build(), 4);
   fake.Con.Answers = {"y"};
-  RecogniseXm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseXm);
   EXPECT_EQ(fake.Files.Contents("mus_0.xm"), module);
 }
 
@@ -264,7 +264,7 @@ TEST(RecogniseXm, KeepsTheLinesPrintedBeforeAShortReadOrANegativeSize) {
     FakeRun fake;
     fake.Open(ByteBuilder().Fill(3, 'x').Append(row.Module).Build(), 3);
     fake.Run.SaveAllFlag = true;
-    RecogniseXm(fake.Run);
+    RunRecogniser(fake.Run, RecogniseXm);
     EXPECT_EQ(fake.Con.Output, row.Output);
     EXPECT_EQ(fake.Run.ScanCursor, 3 + XmStep);
     EXPECT_FALSE(fake.Files.Contents("mus_0.xm"));
@@ -276,7 +276,7 @@ TEST(RecogniseXm, OffersASizeOfZeroAndSavesAnEmptyFile) {
   fake.Open(
       XmFixture{.StoredHeaderSize = Pattern32(-60), .Patterns = {}, .Instruments = {}}.Build());
   fake.Con.Answers = {"y"};
-  RecogniseXm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 0 (00000000h)\n"
                                  "Смещение от начала файла: 0 (00000000h)\n"
@@ -289,7 +289,7 @@ TEST(RecogniseXm, OffersAModuleThatRunsPastTheEndOfTheFile) {
   FakeRun fake;
   fake.Open(Cut(XmFixture{}.Build(), 1000));
   fake.Con.Answers = {"n"};
-  RecogniseXm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 1748 (000006D4h)\n"
                                  "Смещение от начала файла: 0 (00000000h)\n"
@@ -303,7 +303,7 @@ TEST(RecogniseXm, ReadsAPatternHeaderBeforeTheModuleStart) {
   const XmFixture module{.StoredHeaderSize = Pattern32(-100), .Instruments = {}};
   fake.Open(ByteBuilder().Append(before).Append(module.Build()).Build(), 100);
   fake.Con.Answers = {"n"};
-  RecogniseXm(fake.Run);
+  RunRecogniser(fake.Run, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 60 (0000003Ch)\n"  // -40 + 100 + 0
                                  "Смещение от начала файла: 100 (00000064h)\n"

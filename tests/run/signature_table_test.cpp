@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/recognisers.h"
-
 namespace zephran::testing {
 namespace {
 
@@ -52,15 +50,27 @@ TEST(DefaultSignatures, HoldEachSlotsTextWithItsExactBytes) {
   }
 }
 
-TEST(BindRecognisers, BindsTheFixedRecogniserOfEverySlot) {
-  SignatureTable table{};
-  BindRecognisers(table);
-  EXPECT_EQ(table[13].Recognise, &RecogniseWav);
-  EXPECT_EQ(table[0].Recognise, &RecogniseStm);
-  EXPECT_EQ(table[16].Recognise, &RecogniseXm);
+TEST(KindTable, BindsTheFixedRecogniserOfEverySlot) {
+  EXPECT_EQ(KindTable[13].Recognise, &RecogniseWav);
+  EXPECT_EQ(KindTable[0].Recognise, &RecogniseStm);
+  EXPECT_EQ(KindTable[16].Recognise, &RecogniseXm);
   for (int slot : {8, 9, 10, 11, 12, 13}) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(table[slot - 1].Recognise, table[4].Recognise) << "the 1xCH slots share one";
+    EXPECT_EQ(KindTable[static_cast<std::size_t>(slot - 1)].Recognise, KindTable[4].Recognise)
+        << "the 1xCH slots share one";
+  }
+}
+
+TEST(BindRecognisers, GivesEverySlotOfTheKindTableARecogniserOfItsOwn) {
+  SignatureTable table{};
+  BindRecognisers(table);
+  ASSERT_EQ(table.size(), KindTable.size());
+  for (std::size_t slot = 0; slot < table.size(); ++slot) {
+    SCOPED_TRACE(slot + 1);
+    ASSERT_NE(table[slot].Recognise, nullptr);
+    for (std::size_t other = 0; other < slot; ++other) {
+      EXPECT_NE(table[slot].Recognise, table[other].Recognise) << "each runs its own row";
+    }
   }
 }
 
@@ -124,10 +134,12 @@ TEST(IsSwitchText, KnowsTheEightSwitchesInBothSpellingsOnly) {
   }
 }
 
+void AnyRecogniser(RunState&) {}
+
 TEST(SignatureSlot, TakesPartOnlyWithTextAndRecogniser) {
   EXPECT_FALSE((SignatureSlot{"RIFF", nullptr}.Enabled()));
-  EXPECT_FALSE((SignatureSlot{"", &RecogniseWav}.Enabled()));
-  EXPECT_TRUE((SignatureSlot{"RIFF", &RecogniseWav}.Enabled()));
+  EXPECT_FALSE((SignatureSlot{"", &AnyRecogniser}.Enabled()));
+  EXPECT_TRUE((SignatureSlot{"RIFF", &AnyRecogniser}.Enabled()));
 }
 
 }  // namespace

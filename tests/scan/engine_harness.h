@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "extract/offer_save.h"
-#include "run/run_state.h"
+#include "run/signature_table.h"
 #include "scan/block_io.h"
 #include "scan/reference_scan.h"
+#include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/scan_window.h"
 #include "support/byte_builder.h"

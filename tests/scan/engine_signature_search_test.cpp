@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/signature_table.h"
 #include "scan/signature_search.h"
 
 namespace zephran {
@@ -30,7 +31,7 @@ std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const s
 void Placeholder(RunState&) {}
 
 SignatureTable TableOf(std::vector<std::string> texts) {
-  SignatureTable table{};
+  SignatureTable table(SignatureSlotCount);
   for (std::size_t slot = 0; slot < texts.size(); ++slot) {
     table[slot].Signature = texts[slot];
     table[slot].Recognise = &Placeholder;

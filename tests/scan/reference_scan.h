@@ -10,10 +10,10 @@
 #include <string>
 
 #include "console/text.h"
-#include "run/run_state.h"
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
 #include "scan/messages.h"
+#include "scan/run_state.h"
 #include "scan/spinner.h"
 
 namespace zephran::testing::reference {

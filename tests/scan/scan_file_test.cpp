@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/signature_table.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "run/signature_table.h"
+
 namespace zephran::testing {
 
 std::optional<std::string> FakeConsole::ReadLine() {

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "run/run_state.h"
+#include "scan/run_state.h"
 
 namespace zephran::testing {
 

@@ -9,16 +9,10 @@
 
 #include "console/console.h"
 #include "console/files.h"
-#include "run/signature_table.h"
 #include "scan/scan_window.h"
+#include "scan/signature_slot.h"
 
 namespace zephran {
-
-// Chunks of the scan and blocks of the copy.
-inline constexpr std::size_t ScanChunkSize = 32768;
-// Bytes read past a full chunk, so that a signature starting in it lies wholly in the buffer.
-inline constexpr std::size_t ScanLookAhead = MaxSignatureLength;
-inline constexpr std::size_t ScanBufferSize = ScanChunkSize + ScanLookAhead;
 
 struct RunState {
   RunState(Console& console, FileSystem& files) : Con(console), Files(files) {}

@@ -8,6 +8,9 @@
 
 namespace zephran {
 
+// The kinds whose walks along a chain of blocks are remembered, one memo each.
+enum class ChainKind { Midi, Voc };
+
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
 // share the rest of the walk. Positions are absolute; a View translates the offsets of one find.

@@ -1,0 +1,20 @@
+#include "extract/answer.h"
+
+#include <string>
+
+namespace zephran {
+
+std::optional<char> ReadAnswerLetter(RunState& run) {
+  const std::optional<std::string> line = run.Con.ReadLine();
+  run.Window.DropForAFreshView();  // the file may have been rewritten while the question waited
+  if (!line || line->empty()) return std::nullopt;
+  return (*line)[0];
+}
+
+bool AnswerIs(std::optional<char> answer, char upperCaseLetter) {
+  if (!answer) return false;
+  const char lowerCaseLetter = static_cast<char>(upperCaseLetter - 'A' + 'a');
+  return *answer == upperCaseLetter || *answer == lowerCaseLetter;
+}
+
+}  // namespace zephran

@@ -1,0 +1,14 @@
+// The one routine that runs a kind's recogniser at a hit.
+#pragma once
+
+#include "formats/kind.h"
+#include "scan/run_state.h"
+
+namespace zephran {
+
+// Runs the row's recogniser at the hit under the ScanCursor: reads through ReadQuiet, reports
+// a find, offers it for saving, patches the saved copy when the row asks for it, and steps the
+// cursor on.
+void RecogniseHit(RunState& run, const KindRow& row);
+
+}  // namespace zephran
