@@ -7,6 +7,9 @@
 
 namespace zephran {
 
+// The exit code of a run broken off with Ctrl-C.
+inline constexpr int BreakExitCode = 255;
+
 // PC text colours the program uses.
 enum class PcColour : int { LightCyan = 11, LightMagenta = 13, Yellow = 14 };
 

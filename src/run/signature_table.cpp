@@ -44,6 +44,8 @@ bool IsSwitchText(std::string_view argument) {
       KindTable, [argument](const KindRow& row) { return RowEnabledBy(row, argument); });
 }
 
+bool IsJsonSwitch(std::string_view argument) { return argument == "/JSON" || argument == "/json"; }
+
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   table.resize(SignatureSlotCount);
   if (arguments.size() == 1) {
