@@ -15,53 +15,18 @@
 #include "support/byte_builder.h"
 #include "support/e2e.h"
 #include "support/json_parse.h"
+#include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
+#include "support/mtm_fixture.h"
+#include "support/s3m_fixture.h"
+#include "support/stm_fixture.h"
+#include "support/voc_fixture.h"
+#include "support/xm_fixture.h"
 
 namespace zephran::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-JsonObject FileObject(const std::string& path, std::int64_t size) {
-  return {{"type", JsonText("file")}, {"path", JsonText(path)}, {"size", JsonNumber(size)}};
-}
-
-JsonObject ExecutableObject(const std::optional<std::string>& packer) {
-  return {{"type", JsonText("executable")}, {"packer", packer ? JsonText(*packer) : JsonNull()}};
-}
-
-struct FindFields {
-  std::string Path;
-  std::string Kind;
-  std::string Extension;
-  std::int64_t Offset = 0;
-  std::int64_t Size = 0;
-  std::optional<std::string> Title{};
-  std::optional<int> Channels{};
-};
-
-JsonObject FindObject(const FindFields& find) {
-  return {{"type", JsonText("find")},
-          {"path", JsonText(find.Path)},
-          {"kind", JsonText(find.Kind)},
-          {"extension", JsonText(find.Extension)},
-          {"offset", JsonNumber(find.Offset)},
-          {"size", JsonNumber(find.Size)},
-          {"title", find.Title ? JsonText(*find.Title) : JsonNull()},
-          {"channels", find.Channels ? JsonNumber(*find.Channels) : JsonNull()}};
-}
-
-JsonObject SavedObject(const std::string& name, bool complete) {
-  return {{"type", JsonText("saved")}, {"name", JsonText(name)}, {"complete", JsonBool(complete)}};
-}
-
-JsonObject ErrorObject(const std::string& message, const std::string& path) {
-  return {{"type", JsonText("error")}, {"message", JsonText(message)}, {"path", JsonText(path)}};
-}
-
-JsonObject EndObject(int exitCode) {
-  return {{"type", JsonText("end")}, {"exit", JsonNumber(exitCode)}};
-}
 
 // The objects of a run's whole output; a line that is not one JSON object fails the test.
 std::vector<JsonObject> Objects(const std::string& output) {
@@ -140,6 +105,50 @@ TEST(JsonReport, WithoutInputEveryFindIsListedAndNothingIsSaved) {
           EndObject(0),
       }));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
+}
+
+// Each kind's find names its row's short kind and its extension; the title is the field
+// without its zero padding (also for a kind that shows it before it is measured, XM, and one
+// that shows it on a line of its own, STM), and the channels are a number where the report has
+// a channel line.
+TEST(JsonReport, EveryKindIsNamedWithItsExtensionTitleAndChannels) {
+  struct Row {
+    const char* Kind;
+    std::vector<std::uint8_t> Bytes;
+    const char* Extension;
+    std::optional<std::string> Title;
+    std::optional<int> Channels;
+  };
+  const Row rows[] = {
+      {"STM", StmFixture{.Title = "stm song"}.Build(), ".stm", "stm song", std::nullopt},
+      {"S3M", S3mFixture{.Title = "s3m song"}.Build(), ".s3m", "s3m song", std::nullopt},
+      {"MOD", ModFixture{.Title = "standard"}.Build(), ".mod", "standard", std::nullopt},
+      {"MOD", ModFixture{.Title = "eight", .Tag = "8CHN"}.Build(), ".mod", "eight", 8},
+      {"MOD", ModFixture{.Title = "twelve", .Tag = "12CH"}.Build(), ".mod", "twelve", 12},
+      {"MOD", ModFixture{.Title = "zone", .Tag = "4TZ "}.Build(), ".mod", "zone", 4},
+      {"MTM", MtmFixture{.Title = "mtm song"}.Build(), ".mtm", "mtm song", std::nullopt},
+      {"WAV", WaveOfSize(64), ".wav", std::nullopt, std::nullopt},
+      {"MID", MidiFixture{}.Build(), ".mid", std::nullopt, std::nullopt},
+      {"VOC", VocFixture{}.Build(), ".voc", std::nullopt, std::nullopt},
+      {"XM", XmFixture{.Title = "xm song"}.Build(), ".xm", "xm song", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.Kind) + " " + row.Extension + " " + row.Title.value_or(""));
+    TempDir dir;
+    dir.Write("GAME.DAT", row.Bytes);
+    const RunResult run = RunProgram(dir.Path(), {"GAME.DAT", "/JSON"});
+    const auto size = static_cast<std::int64_t>(row.Bytes.size());
+    EXPECT_EQ(Objects(run.Output), (std::vector<JsonObject>{
+                                       FileObject("GAME.DAT", size),
+                                       FindObject({.Path = "GAME.DAT",
+                                                   .Kind = row.Kind,
+                                                   .Extension = row.Extension,
+                                                   .Size = size,
+                                                   .Title = row.Title,
+                                                   .Channels = row.Channels}),
+                                       EndObject(0),
+                                   }));
+  }
 }
 
 // "/JSON" is a modifier: it enables no slot and leaves the default of all slots alone; only its
@@ -395,22 +404,49 @@ TEST(JsonReport, AFileThatCannotBeOpenedIsAnErrorAndTheRunGoesOn) {
                                        }));
 }
 
-// Ctrl-C: the objects written so far stay whole, and the run's last line says how it ended.
+// Ctrl-C while the question waits and while a copy is being written: the objects written so far
+// stay whole, and the run's last line says how it ended. A copy cut off has no saved object;
+// its file stays as it stands.
 TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObject) {
-  TempDir dir;
-  dir.Write("GAME.DAT", WaveOfSize(30));
-  ChildProcess program(dir.Path(), {"GAME.DAT", "/JSON"});
-  ASSERT_TRUE(program.WaitForOutput("\"find\""));
-  ASSERT_TRUE(program.WaitForOutput("\n"));
-  program.Signal(SIGINT);
-  EXPECT_EQ(program.WaitForExit(), 255);
-  EXPECT_EQ(Objects(program.Output()),
-            (std::vector<JsonObject>{
-                FileObject("GAME.DAT", 30),
-                FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
-                EndObject(255),
-            }));
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
+  constexpr std::uint32_t BigWaveSize = 3u << 30;  // a sparse file: its copy takes seconds
+  constexpr std::uintmax_t WrittenBeforeTheBreak = 1 << 20;
+  struct Row {
+    const char* Name;
+    bool DuringCopy;
+  };
+  const Row rows[] = {{"at the question", false}, {"during the copy", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    const std::uint32_t size = row.DuringCopy ? BigWaveSize : 30;
+    // A wave header; the rest of the file is zero bytes.
+    dir.Write("GAME.DAT", ByteBuilder().Ascii("RIFF").Le32(size - 8).Ascii("WAVE").Build());
+    fs::resize_file(dir / "GAME.DAT", size);
+    ChildProcess program(dir.Path(), {"GAME.DAT", "/JSON"});
+    ASSERT_TRUE(program.WaitForOutput("\"find\""));
+    ASSERT_TRUE(program.WaitForOutput("\n"));
+    if (row.DuringCopy) {
+      program.Type("y\n");
+      ASSERT_TRUE(program.WaitUntil([&] {
+        std::error_code error;
+        const std::uintmax_t written = fs::file_size(dir / "mus_0.wav", error);
+        return !error && written >= WrittenBeforeTheBreak;
+      }));
+    }
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.WaitForExit(), 255);
+    EXPECT_EQ(
+        Objects(program.Output()),
+        (std::vector<JsonObject>{
+            FileObject("GAME.DAT", size),
+            FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = size}),
+            EndObject(255),
+        }));
+    EXPECT_EQ(fs::exists(dir / "mus_0.wav"), row.DuringCopy);
+    if (row.DuringCopy) {
+      EXPECT_LT(fs::file_size(dir / "mus_0.wav"), size);
+    }
+  }
 }
 
 // The README's jq example, taken from the README itself and run by bash with the built program

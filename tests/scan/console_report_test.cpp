@@ -142,5 +142,32 @@ TEST(ConsoleReportShowFind, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
   }
 }
 
+// A find shown as it becomes known (XM prints its kind and title before it has measured the
+// module): each line once, in order; the next find starts from its first line again, also
+// after one that was dropped half shown.
+TEST(ConsoleReportShowFind, ShowsEachLineOnceAsTheFindBecomesKnown) {
+  FakeConsole con;
+  ConsoleReport report(con);
+  const FindTitle title{ByteBuilder().Text("xm", 4).Build()};
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден XM"});
+  EXPECT_EQ(con.Output, "\nНайден XM\n");
+  report.ShowFind({.Kind = "Найден XM", .Title = title});
+  report.ShowFind({.Kind = "Найден XM", .Title = title});
+  EXPECT_EQ(con.Output, "\nНайден XM\nНазвание: xm  \n");
+  report.ShowFind({.Kind = "Найден XM", .Title = title, .Size = 336, .Start = 16});
+  EXPECT_EQ(con.Output,
+            "\nНайден XM\nНазвание: xm  \n"
+            "Размер: 336 (00000150h)\nСмещение от начала файла: 16 (00000010h)\n");
+  con.Output.clear();
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден XM", .Title = title});  // dropped after its title
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден MIDI", .Size = 14, .Start = 0});
+  EXPECT_EQ(con.Output,
+            "\nНайден XM\nНазвание: xm  \n"
+            "\nНайден MIDI\nРазмер: 14 (0000000Eh)\nСмещение от начала файла: 0 (00000000h)\n");
+}
+
 }  // namespace
 }  // namespace zephran::testing

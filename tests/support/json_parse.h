@@ -2,8 +2,10 @@
 // program's output as a script would read it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,15 @@ struct JsonValue {
 
   bool operator==(const JsonValue&) const = default;
 };
+
+// How a value shows in a test's failure message.
+inline void PrintTo(const JsonValue& value, std::ostream* out) {
+  if (value.Kind == JsonValue::Type::String) {
+    *out << '"' << value.Text << '"';
+  } else {
+    *out << (value.Kind == JsonValue::Type::Null ? "null" : value.Text);
+  }
+}
 
 inline JsonValue JsonNull() { return {}; }
 inline JsonValue JsonBool(bool value) {
@@ -39,5 +50,47 @@ ParsedLines ParseJsonLines(const std::string& text);
 
 // Standard base64 decoding, for checking the *_bytes fields.
 std::string DecodeBase64(const std::string& text);
+
+// The objects of the report for scripts, as the parser reads them back.
+inline JsonObject FileObject(const std::string& path, std::int64_t size) {
+  return {{"type", JsonText("file")}, {"path", JsonText(path)}, {"size", JsonNumber(size)}};
+}
+
+inline JsonObject ExecutableObject(const std::optional<std::string>& packer) {
+  return {{"type", JsonText("executable")}, {"packer", packer ? JsonText(*packer) : JsonNull()}};
+}
+
+struct FindFields {
+  std::string Path;
+  std::string Kind;
+  std::string Extension;
+  std::int64_t Offset = 0;
+  std::int64_t Size = 0;
+  std::optional<std::string> Title{};
+  std::optional<int> Channels{};
+};
+
+inline JsonObject FindObject(const FindFields& find) {
+  return {{"type", JsonText("find")},
+          {"path", JsonText(find.Path)},
+          {"kind", JsonText(find.Kind)},
+          {"extension", JsonText(find.Extension)},
+          {"offset", JsonNumber(find.Offset)},
+          {"size", JsonNumber(find.Size)},
+          {"title", find.Title ? JsonText(*find.Title) : JsonNull()},
+          {"channels", find.Channels ? JsonNumber(*find.Channels) : JsonNull()}};
+}
+
+inline JsonObject SavedObject(const std::string& name, bool complete) {
+  return {{"type", JsonText("saved")}, {"name", JsonText(name)}, {"complete", JsonBool(complete)}};
+}
+
+inline JsonObject ErrorObject(const std::string& message, const std::string& path) {
+  return {{"type", JsonText("error")}, {"message", JsonText(message)}, {"path", JsonText(path)}};
+}
+
+inline JsonObject EndObject(int exitCode) {
+  return {{"type", JsonText("end")}, {"exit", JsonNumber(exitCode)}};
+}
 
 }  // namespace zephran::testing
