@@ -55,10 +55,19 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
     case InputKind::Finds:
       if (offset % (10 * MiB) == 5 * MiB) {
         constexpr std::uint32_t WaveSize = 64 * 1024;
+        // A playable wave: a PCM format chunk, then noise as 8-bit mono samples.
+        constexpr std::uint32_t HeaderSize = 44;
         Put(block, "RIFF");
         PutLe32(block, WaveSize - 8);
         Put(block, "WAVEfmt ");
-        RandomBytes(random, block, WaveSize - 16);
+        PutLe32(block, 16);
+        PutLe32(block, 1 | 1 << 16);  // PCM, one channel
+        PutLe32(block, 8000);         // samples per second
+        PutLe32(block, 8000);         // bytes per second
+        PutLe32(block, 1 | 8 << 16);  // one byte per sample, 8 bits
+        Put(block, "data");
+        PutLe32(block, WaveSize - HeaderSize);
+        RandomBytes(random, block, WaveSize - HeaderSize);
       }
       RandomBytes(random, block, MiB - block.size());
       return;

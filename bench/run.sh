@@ -58,6 +58,14 @@ for file in "$inputs"/*.bin; do
     "$(ratio "$z" "$c")" "$(ratio "$z" "$r")" "$(ratio "$z" "$o")" "$rss"
 done
 
+# /STRICT on the random file: its finds (none, where the default checks take some) and its time.
+random_file=$inputs/no-finds-1024M.bin
+finds() { "$program" "$random_file" "$@" </dev/null | grep -ac 'Найден' || true; }
+read -r plain _ < <(measure "$program" "$random_file")
+read -r strict _ < <(measure "$program" "$random_file" /STRICT)
+printf '%s: %s finds in %s s; with /STRICT %s finds in %s s\n' "$(basename "$random_file")" \
+  "$(finds)" "$plain" "$(finds /STRICT)" "$strict"
+
 if command -v hyperfine >/dev/null; then
   hyperfine --warmup 1 --input /dev/null --output null \
     "$program $inputs/no-finds-1024M.bin" "cat $inputs/no-finds-1024M.bin" \

@@ -27,4 +27,24 @@ std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room) {
   return AuFind{.Size = size, .Header = header};
 }
 
+namespace {
+
+constexpr std::uint32_t MaxEncoding = 27;
+constexpr std::uint32_t MaxChannels = 255;
+constexpr std::uint32_t MaxSampleRate = 1'000'000;
+
+}  // namespace
+
+StrictBreak StrictAu(const OffsetReader& readAt, std::int64_t) {
+  AuHeaderBytes bytes;
+  if (readAt(0, bytes.Span())) return AuRule::Encoding;
+  const std::uint32_t encoding = bytes.Be32<12>();
+  if (encoding < 1 || encoding > MaxEncoding) return AuRule::Encoding;
+  const std::uint32_t channels = bytes.Be32<20>();
+  if (channels < 1 || channels > MaxChannels) return AuRule::Channels;
+  const std::uint32_t rate = bytes.Be32<16>();
+  if (rate < 1 || rate > MaxSampleRate) return AuRule::SampleRate;
+  return std::nullopt;
+}
+
 }  // namespace zephran

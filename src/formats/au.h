@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -39,5 +40,15 @@ struct AuFind {
 // annotation is free-form bytes, zero in most files. nullopt when the hit is dropped, a short
 // read included.
 std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room);
+
+// What /STRICT holds an AU header to: one of the encodings 1 to 27 that the format defines, 1 to
+// 255 channels and a sample rate from 1 Hz to 1 MHz.
+struct AuRule {
+  static constexpr std::string_view Encoding = "encoding 1 to 27";
+  static constexpr std::string_view Channels = "1 to 255 channels";
+  static constexpr std::string_view SampleRate = "sample rate 1 Hz to 1 MHz";
+};
+
+StrictBreak StrictAu(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

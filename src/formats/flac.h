@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -37,5 +38,15 @@ inline constexpr std::size_t FlacMaxFrameBytes = std::size_t{16} << 20;
 // up to STREAMINFO's total sample count, or, when that is 0, up to the first position that
 // holds no valid next frame; a stream cut off before its total ends after its last good frame.
 std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room);
+
+// What /STRICT holds a FLAC stream to beyond its CRCs: STREAMINFO block sizes of 16 to 65,535
+// samples, the least at most the most, a sample rate of 1 Hz to 655,350 Hz and 4 to 32 bits per
+// sample, the ranges the format gives them.
+struct FlacRule {
+  static constexpr std::string_view BlockSizes = "block sizes 16 to 65535, least at most the most";
+  static constexpr std::string_view SampleFormat = "sample rate 1 to 655350 Hz, 4 to 32 bits";
+};
+
+StrictBreak StrictFlac(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

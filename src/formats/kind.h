@@ -13,6 +13,7 @@
 #include "formats/chain_memo.h"
 #include "formats/find.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -75,6 +76,8 @@ struct KindRow {
   std::optional<SavedCopyPatch> PatchAfterSave{};
   // The memo of chain walks its hits share, for a kind that walks a chain of blocks.
   std::optional<ChainKind> Chains{};
+  // The header rules of /STRICT, which every find of the row must keep in a strict run.
+  StrictCheck Strict = nullptr;
 };
 
 // A title field as the report shows it.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -37,5 +38,16 @@ std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t
 // The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer
 // than MinUntaggedMp3Frames frames are walked.
 std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room);
+
+// What /STRICT holds an MPEG audio find to beyond its frame walk: an ID3v2 tag in front sets no
+// flag its version leaves undefined, and the first frame's emphasis is not the reserved value.
+struct Mp3Rule {
+  static constexpr std::string_view TagFlags = "ID3v2 flags that the tag's version defines";
+  static constexpr std::string_view Emphasis = "an emphasis that exists in the first frame";
+};
+
+// For the tagged and the untagged finds alike: a find that opens with "ID3" has its tag checked
+// and its first frame right after the tag.
+StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

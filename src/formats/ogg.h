@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -44,5 +45,15 @@ inline constexpr std::size_t OggMaxCommentBytes = 65536;
 // the groups chained after it has had its end-of-stream page, or before a page that is cut
 // short, fails its CRC, is not a page, or belongs to no open stream of the group.
 std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
+
+// What /STRICT holds an Ogg stream to beyond its CRCs: a first page that only begins its stream
+// (no continued packet, no end), at granule position 0 and page number 0, as every encoder
+// writes the page of the codec's identification header.
+struct OggRule {
+  static constexpr std::string_view FirstPage =
+      "a first page that only begins, at granule 0, page 0";
+};
+
+StrictBreak StrictOgg(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

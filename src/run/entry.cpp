@@ -21,6 +21,7 @@ namespace {
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
+  bool Strict = false;
   bool Json = false;
 };
 
@@ -29,9 +30,12 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
     // A switch, or a text that names nothing, counts for the table; an existing regular file
-    // joins the list; any other name that exists (a directory, say) is left out.
+    // joins the list; any other name that exists (a directory, say) is left out. A modifier
+    // sets its flag and counts for nothing.
     const bool isSwitch = IsSwitchText(argument);
-    if (IsJsonSwitch(argument)) {
+    if (IsStrictSwitch(argument)) {
+      sorted.Strict = true;
+    } else if (IsJsonSwitch(argument)) {
       sorted.Json = true;
     } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
@@ -68,6 +72,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.ScanCursor = 0;
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);
+  run.Strict = sorted.Strict;
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {

@@ -36,19 +36,36 @@ class CompletedFinds final : public FindAnnouncer {
   std::int64_t Start_;
 };
 
+// Shows nothing: in a strict run a find is shown only once it has kept its kind's rules, so
+// that a hit they drop leaves no line, not even of a kind that announces its finds early.
+class Unannounced final : public FindAnnouncer {
+ public:
+  void Show(const Find&) override {}
+};
+
+// True when a find of the row is kept: always, and in a strict run when it keeps the row's
+// header rules.
+bool KeptByRun(const RunState& run, const KindRow& row, const OffsetReader& readAt,
+               const Find& find) {
+  return !run.Strict || !row.Strict || !row.Strict(readAt, *find.Size);
+}
+
 }  // namespace
 
 void RecogniseHit(RunState& run, const KindRow& row) {
   const std::int64_t start = run.ScanCursor - row.SignatureOffset;
   CompletedFinds finds(run, row, start);
+  Unannounced unannounced;
+  FindAnnouncer& announce = run.Strict ? static_cast<FindAnnouncer&>(unannounced) : finds;
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
   };
   const ChainMemo::View chains =
       row.Chains ? run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, *row.Chains, start)
                  : NoChainMemo();
-  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds, chains});
-  if (result.Found) {
+  Recognised result =
+      row.Recognise({readAt, start, run.FileSizeSnapshot - start, announce, chains});
+  if (result.Found && KeptByRun(run, row, readAt, *result.Found)) {
     Find& find = *result.Found;
     finds.Complete(find);
     finds.ShowCompleted(find);

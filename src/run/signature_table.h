@@ -35,6 +35,9 @@ void BindRecognisers(SignatureTable& table);
 // True for a switch text of any row, in either spelling ("/MOD", "/mod", ...).
 bool IsSwitchText(std::string_view argument);
 
+// True for "/STRICT" and "/strict": a modifier, which enables no slot and is no kind switch.
+bool IsStrictSwitch(std::string_view argument);
+
 // True for "/JSON" and "/json": a modifier that chooses the report for scripts; it enables no
 // slot and is no kind switch.
 bool IsJsonSwitch(std::string_view argument);

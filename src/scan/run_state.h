@@ -45,6 +45,8 @@ struct RunState {
   std::uint16_t OutputCounter = 0;
   bool SaveAllFlag = false;
   bool SkipAllFlag = false;
+  // "/STRICT": every find must also keep its kind's header rules (formats/strict.h).
+  bool Strict = false;
 };
 
 // Thrown to end the run at once with an exit code; caught by the entry routine only.

@@ -173,6 +173,9 @@ TEST(JsonReport, IsRecognisedInItsTwoSpellingsAfterTheMaskAndEnablesNoKind) {
       {"lower case, all kinds", {"GAME.DAT", "/json"}, {file, modFind, waveFind, EndObject(0)}},
       {"with a kind switch", {"GAME.DAT", "/JSON", "/wav"}, {file, waveFind, EndObject(0)}},
       {"before the kind switch", {"GAME.DAT", "/WAV", "/json"}, {file, waveFind, EndObject(0)}},
+      {"with the other modifier",
+       {"GAME.DAT", "/STRICT", "/JSON", "/mod"},
+       {file, modFind, EndObject(0)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
