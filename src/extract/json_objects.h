@@ -20,7 +20,7 @@ struct JsonFind {
   std::string_view Extension;  // of the output name, dot included
   std::int64_t Offset = 0;
   std::int64_t Size = 0;
-  std::optional<std::string_view> Title{};  // the title's bytes as stored
+  std::optional<std::string_view> Title{};  // the title's bytes
   std::optional<int> Channels{};
 };
 std::string JsonFindLine(const JsonFind& find);

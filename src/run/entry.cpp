@@ -14,7 +14,6 @@ namespace {
 
 // The arguments after the mask that the shell expanded from it: existing regular files that
 // are not switch texts. They join the file list and do not count for the signature table; nor
-// does a modifier switch, which sets its run-wide choice, nor
 // does a name of something else that exists (a directory, a FIFO, a dangling link), which the
 // shell expands as readily: `zephran *` in a folder with subfolders must still search for
 // every kind.
@@ -22,7 +21,7 @@ struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
   bool Strict = false;
-  bool Json = false;
+  bool Json = false;  // the report for scripts
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
