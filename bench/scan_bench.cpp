@@ -12,10 +12,10 @@
 #include "inputs.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
-#include "scan/reference_scan.h"
 #include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/signature_search.h"
+#include "support/reference_scan.h"
 
 namespace zephran::bench {
 namespace {

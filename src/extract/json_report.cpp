@@ -52,15 +52,15 @@ void JsonReport::Error(std::string_view message, std::string_view path) {
 }
 
 void JsonReport::NoFileFound(std::string_view mask) {
-  Error(NoFileFoundText, mask);
+  Error(NoFilesMessage, mask);
   RunEnds(1);
 }
 
 void JsonReport::RunEnds(int exitCode) { Con_.Write(JsonEndLine(exitCode)); }
 
-void JsonReport::FileRefused(std::string_view path) { Error(RefusedFileText, path); }
+void JsonReport::FileRefused(std::string_view path) { Error(OwnToolMessage, path); }
 
-void JsonReport::FileUnopened(std::string_view path) { Error(CannotOpenText, path); }
+void JsonReport::FileUnopened(std::string_view path) { Error(CannotOpenFileMessage, path); }
 
 void JsonReport::FileBegins(std::string_view path, std::int64_t size) {
   Path_ = path;
@@ -77,14 +77,14 @@ void JsonReport::Failed(Failure failure) {
   switch (failure) {
     case Failure::Read:
       SaveFellShort_ = true;
-      Error(ReadErrorText, Path_);
+      Error(ReadErrorMessage, Path_);
       break;
     case Failure::Write:
       SaveFellShort_ = true;
-      Error(WriteErrorText, OutputName_);
+      Error(WriteErrorMessage, OutputName_);
       break;
     case Failure::Critical:
-      Error(CriticalErrorText, Path_);
+      Error(CriticalErrorMessage, Path_);
       break;
   }
 }
@@ -109,7 +109,7 @@ void JsonReport::SaveBegins(std::string_view name) {
   SaveFellShort_ = false;
 }
 
-void JsonReport::CannotCreate(std::string_view name) { Error(CannotCreateText, name); }
+void JsonReport::CannotCreate(std::string_view name) { Error(CannotCreateMessage, name); }
 
 void JsonReport::Saved(std::string_view name) { Con_.Write(JsonSavedLine(name, !SaveFellShort_)); }
 

@@ -52,6 +52,11 @@ inline Recognised Accepted(Find find) { return {std::move(find), std::nullopt}; 
 inline Recognised Dropped(std::optional<std::int64_t> step = std::nullopt) {
   return {std::nullopt, step};
 }
+// A find of the measured size and nothing more, or a drop where the measure found none.
+inline Recognised AcceptedSize(std::optional<std::int64_t> size) {
+  if (!size) return Dropped();
+  return Accepted({.Size = *size});
+}
 
 using KindRecogniser = Recognised (*)(const Hit& hit);
 

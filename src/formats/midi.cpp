@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <vector>
 
 #include "formats/byte_fields.h"
 
@@ -22,30 +21,17 @@ constexpr std::array<std::uint8_t, 4> TrackChunkId = {'M', 'T', 'r', 'k'};
 // whose chains join (a track whose data holds another header) share the rest of the walk.
 ChainMemo::Outcome WalkTracks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
                               ChainMemo::View chains) {
-  std::vector<std::int64_t> passed;
-  ChainMemo::Outcome end;
-  for (int chunk = 0;; ++chunk) {
-    if (const auto known = chains.Find(offset)) {
-      end = *known;
-      break;
-    }
-    if (chunk % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+  using Link = ChainMemo::Link;
+  return chains.Walk(offset, [&readAt, room](std::int64_t chunk) {
     HeaderBytes<4> id;
     HeaderBytes<4> length;
-    if (readAt(offset, id.Span())) break;
-    if (id.Bytes != TrackChunkId) {
-      end = offset;
-      break;
-    }
-    if (readAt(offset + ChunkLengthOffset, length.Span())) break;
-    offset += ChunkHeaderSize + std::int64_t{length.Be32<0>()};
-    if (offset >= room) {
-      end = offset;  // the last track reaches the end of the scanned file
-      break;
-    }
-  }
-  for (const std::int64_t chunk : passed) chains.Remember(chunk, end);
-  return end;
+    if (readAt(chunk, id.Span())) return Link::ShortRead();
+    if (id.Bytes != TrackChunkId) return Link::EndsAt(chunk);
+    if (readAt(chunk + ChunkLengthOffset, length.Span())) return Link::ShortRead();
+    const std::int64_t next = chunk + ChunkHeaderSize + std::int64_t{length.Be32<0>()};
+    // The last track reaches the end of the scanned file.
+    return next >= room ? Link::EndsAt(next) : Link::To(next);
+  });
 }
 
 }  // namespace
@@ -67,9 +53,7 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
 // test: both then judge against one size, read at the start of this pass, and the walk never
 // asks a file whose size cannot be read.
 Recognised RecogniseMidi(const Hit& hit) {
-  const auto size = MeasureMidi(hit.ReadAt, hit.Room, hit.Chains);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureMidi(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <vector>
 
 #include "formats/byte_fields.h"
 
@@ -17,26 +16,15 @@ constexpr std::int64_t FirstBlockOffsetField = 20;
 // nullopt for a short read. Headers whose chains join share the rest of the walk.
 ChainMemo::Outcome WalkBlocks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
                               ChainMemo::View chains) {
-  std::vector<std::int64_t> passed;
-  ChainMemo::Outcome end;
-  for (int block = 0;; ++block) {
-    if (const auto known = chains.Find(offset)) {
-      end = *known;
-      break;
-    }
-    if (block % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+  using Link = ChainMemo::Link;
+  return chains.Walk(offset, [&readAt, room](std::int64_t block) {
     HeaderBytes<1> type;
     HeaderBytes<3> length;
-    if (readAt(offset, type.Span())) break;
-    if (!VocBlockCarriesLength(type.U8<0>()) || offset + 1 >= room) {
-      end = offset + 1;
-      break;
-    }
-    if (readAt(offset + 1, length.Span())) break;
-    offset += 4 + std::int64_t{length.Le24<0>()};  // the type byte, the length and the data
-  }
-  for (const std::int64_t block : passed) chains.Remember(block, end);
-  return end;
+    if (readAt(block, type.Span())) return Link::ShortRead();
+    if (!VocBlockCarriesLength(type.U8<0>()) || block + 1 >= room) return Link::EndsAt(block + 1);
+    if (readAt(block + 1, length.Span())) return Link::ShortRead();
+    return Link::To(block + 4 + std::int64_t{length.Le24<0>()});  // type, length and data
+  });
 }
 
 }  // namespace
@@ -54,9 +42,7 @@ std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t 
 // The walk ends only where it has read a type byte, so the find always lies within the scanned
 // file: there is no fit test.
 Recognised RecogniseVoc(const Hit& hit) {
-  const auto size = MeasureVoc(hit.ReadAt, hit.Room, hit.Chains);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureVoc(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {

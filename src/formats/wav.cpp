@@ -23,9 +23,7 @@ std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t r
 Recognised RecogniseWav(const Hit& hit) {
   HeaderBytes<4> length;
   if (hit.ReadAt(ChunkLengthOffset, length.Span())) return Dropped();
-  const auto size = MeasureWav(length.Le32<0>(), hit.Room);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureWav(length.Le32<0>(), hit.Room));
 }
 
 namespace {

@@ -8,23 +8,16 @@ namespace zephran {
 
 namespace {
 
-constexpr std::string_view UsageText =
-    "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
-    "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
-    "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
-    "Примеры: ZEPHRAN.EXE *.dat\n"
-    "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
-
 std::string_view PackerLine(Packer packer) {
   switch (packer) {
     case Packer::Pklite:
-      return "Упакован PKLITE'ом";
+      return PackedByPkliteMessage;
     case Packer::Diet:
-      return "Упакован DIET'ом";
+      return PackedByDietMessage;
     case Packer::Lzexe:
-      return "Упакован LZEXE";
+      return PackedByLzexeMessage;
     case Packer::ProPack:
-      return "Упакован PRO-PACK'ом";
+      return PackedByProPackMessage;
   }
   return "";
 }
@@ -32,11 +25,11 @@ std::string_view PackerLine(Packer packer) {
 std::string_view FailureText(Failure failure) {
   switch (failure) {
     case Failure::Read:
-      return ReadErrorText;
+      return ReadErrorMessage;
     case Failure::Write:
-      return WriteErrorText;
+      return WriteErrorMessage;
     case Failure::Critical:
-      return CriticalErrorText;
+      return CriticalErrorMessage;
   }
   return "";
 }
@@ -75,20 +68,19 @@ void PrintKindLine(Console& con, std::string_view kind) {
 }
 
 void PrintChannelLine(Console& con, std::string_view channels) {
-  std::string line = "Число каналов: ";
+  std::string line(ChannelsLabel);
   for (char c : channels) line += Cp866Glyph(static_cast<std::uint8_t>(c));
   con.Write(line + "\n");
 }
 
 void PrintTitleLine(Console& con, const FindTitle& title) {
-  con.Write(title.Placement == TitlePlacement::NextLine ? "Название: \n" : "Название: ");
+  con.Write(std::string(TitleLabel) + (title.Placement == TitlePlacement::NextLine ? "\n" : ""));
   con.Write(Cp866ToUtf8(title.Bytes) + "\n");
 }
 
 void PrintSizeAndOffsetLines(Console& con, std::int64_t size, std::int64_t start) {
-  con.Write("Размер: " + std::to_string(size) + " (" + FormatHex32(size) + "h)\n");
-  con.Write("Смещение от начала файла: " + std::to_string(start) + " (" + FormatHex32(start) +
-            "h)\n");
+  con.Write(std::string(SizeLabel) + std::to_string(size) + " (" + FormatHex32(size) + "h)\n");
+  con.Write(std::string(OffsetLabel) + std::to_string(start) + " (" + FormatHex32(start) + "h)\n");
 }
 
 void ConsoleReport::Line(std::string_view text) {
@@ -103,16 +95,16 @@ void ConsoleReport::FailureLine(std::string_view text) {
 
 void ConsoleReport::Banner() { Con_.Write(zephran::Banner); }
 
-void ConsoleReport::Usage() { Con_.Write(UsageText); }
+void ConsoleReport::Usage() { Con_.Write(UsageMessage); }
 
-void ConsoleReport::NoFileFound(std::string_view) { FailureLine(NoFileFoundText); }
+void ConsoleReport::NoFileFound(std::string_view) { FailureLine(NoFilesMessage); }
 
 void ConsoleReport::RunEnds(int) { Con_.RestoreSavedAttribute(); }
 
-void ConsoleReport::FileRefused(std::string_view) { Line(RefusedFileText); }
+void ConsoleReport::FileRefused(std::string_view) { Line(OwnToolMessage); }
 
 void ConsoleReport::FileUnopened(std::string_view path) {
-  FailureLine(std::string(CannotOpenText) + " " + PrintablePath(path));
+  FailureLine(std::string(CannotOpenFileMessage) + " " + PrintablePath(path));
 }
 
 void ConsoleReport::FileBegins(std::string_view path, std::int64_t) {
@@ -123,9 +115,9 @@ void ConsoleReport::FileBegins(std::string_view path, std::int64_t) {
 
 void ConsoleReport::Executable(const ExecutableNotice& notice) {
   Con_.SetColour(PcColour::LightMagenta);
-  Line(ExecutableText);
+  Line(ExecutableMessage);
   if (notice.NamedPacker) Line(PackerLine(*notice.NamedPacker));
-  if (notice.PossiblyPacked) Line(PossiblyPackedText);
+  if (notice.PossiblyPacked) Line(PossiblyPackedMessage);
   Con_.RestoreSavedAttribute();
 }
 
@@ -169,14 +161,14 @@ void ConsoleReport::ShowFind(const Find& find) {
 
 void ConsoleReport::HitEnds() { Con_.RestoreSavedAttribute(); }
 
-void ConsoleReport::SaveQuestion() { Con_.Write(SaveQuestionText); }
+void ConsoleReport::SaveQuestion() { Con_.Write(zephran::SaveQuestion); }
 
 void ConsoleReport::SaveBegins(std::string_view name) {
-  Line(std::string(WritingToText) + PrintablePath(name));
+  Line(std::string(WritingToMessage) + PrintablePath(name));
 }
 
-void ConsoleReport::OverwriteQuestion() { FailureLine(OverwriteQuestionText); }
+void ConsoleReport::OverwriteQuestion() { FailureLine(zephran::OverwriteQuestion); }
 
-void ConsoleReport::CannotCreate(std::string_view) { FailureLine(CannotCreateText); }
+void ConsoleReport::CannotCreate(std::string_view) { FailureLine(CannotCreateMessage); }
 
 }  // namespace zephran

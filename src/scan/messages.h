@@ -1,5 +1,6 @@
-// The texts of the program's messages, and the control bytes they are built from. The console
-// report writes them, the report for scripts quotes the failures' texts.
+// Every text the program writes to the console, in one place: the console report writes them,
+// the report for scripts quotes the failures'. The texts are without their line ends, except
+// the usage text, which is several lines.
 #pragma once
 
 #include <string_view>
@@ -11,19 +12,42 @@ inline constexpr std::string_view Backspace = "\b";
 // Erases the spinner: the console cursor stays one column to its right.
 inline constexpr std::string_view EraseSpinner = "\b ";
 
-inline constexpr std::string_view NoFileFoundText = "Не найдено файлов для обработки";
-inline constexpr std::string_view RefusedFileText =
+inline constexpr std::string_view UsageMessage =
+    "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
+    "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
+    "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
+    "Примеры: ZEPHRAN.EXE *.dat\n"
+    "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
+
+// Failures, each after a Bel.
+inline constexpr std::string_view NoFilesMessage = "Не найдено файлов для обработки";
+inline constexpr std::string_view CannotOpenFileMessage = "Не могу открыть файл";  // + " " + name
+inline constexpr std::string_view ReadErrorMessage = "Ошибка чтения";
+inline constexpr std::string_view WriteErrorMessage = "Ошибка записи";
+inline constexpr std::string_view CriticalErrorMessage = "критическая ошибка";
+inline constexpr std::string_view CannotCreateMessage = "Не могу открыть файл на запись";
+
+inline constexpr std::string_view OwnToolMessage =
     "Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM";
-inline constexpr std::string_view CannotOpenText = "Не могу открыть файл";  // and the path
-inline constexpr std::string_view ExecutableText = "ВНИМАНИЕ! Файл является EXEшником";
-inline constexpr std::string_view PossiblyPackedText = "Файл возможно упакован";
-inline constexpr std::string_view ReadErrorText = "Ошибка чтения";
-inline constexpr std::string_view WriteErrorText = "Ошибка записи";
-inline constexpr std::string_view CriticalErrorText = "критическая ошибка";
-inline constexpr std::string_view SaveQuestionText = "Изволите записать (Y/N/A/S)? ";
-inline constexpr std::string_view WritingToText = "Пишем в файл: ";  // and the name
-inline constexpr std::string_view OverwriteQuestionText =
+
+// The executable notice and the packer lines after it.
+inline constexpr std::string_view ExecutableMessage = "ВНИМАНИЕ! Файл является EXEшником";
+inline constexpr std::string_view PackedByPkliteMessage = "Упакован PKLITE'ом";
+inline constexpr std::string_view PackedByDietMessage = "Упакован DIET'ом";
+inline constexpr std::string_view PackedByLzexeMessage = "Упакован LZEXE";
+inline constexpr std::string_view PackedByProPackMessage = "Упакован PRO-PACK'ом";
+inline constexpr std::string_view PossiblyPackedMessage = "Файл возможно упакован";
+
+// The find report's labels, each followed by its value.
+inline constexpr std::string_view ChannelsLabel = "Число каналов: ";
+inline constexpr std::string_view TitleLabel = "Название: ";
+inline constexpr std::string_view SizeLabel = "Размер: ";
+inline constexpr std::string_view OffsetLabel = "Смещение от начала файла: ";
+
+inline constexpr std::string_view SaveQuestion = "Изволите записать (Y/N/A/S)? ";  // no line end
+inline constexpr std::string_view WritingToMessage = "Пишем в файл: ";             // + the name
+// After a Bel.
+inline constexpr std::string_view OverwriteQuestion =
     "Файл с таким именем уже существует. Перезаписать? (Y/N)";
-inline constexpr std::string_view CannotCreateText = "Не могу открыть файл на запись";
 
 }  // namespace zephran

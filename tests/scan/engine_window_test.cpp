@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "scan/engine_harness.h"
+#include "support/engine_harness.h"
 
 namespace zephran::testing {
 namespace {

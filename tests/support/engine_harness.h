@@ -21,12 +21,13 @@
 #include "extract/offer_save.h"
 #include "run/signature_table.h"
 #include "scan/block_io.h"
-#include "scan/reference_scan.h"
 #include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/scan_window.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/planted.h"
+#include "support/reference_scan.h"
 
 namespace zephran::testing {
 
@@ -309,18 +310,6 @@ inline Outcome ExpectSameAsReference(const Scenario& scenario, const WindowShape
   EXPECT_EQ(actual.SkipAll, expected.SkipAll);
   EXPECT_EQ(actual.ExitCode, expected.ExitCode);
   return expected;
-}
-
-// Zero bytes (no signature begins with one) with texts planted at offsets.
-inline std::vector<std::uint8_t> Planted(std::size_t size,
-                                         std::vector<std::pair<std::size_t, std::string>> texts) {
-  ByteBuilder bytes;
-  bytes.Fill(size);
-  for (const auto& [offset, text] : texts) {
-    if (offset + text.size() > size) ADD_FAILURE() << "text planted beyond the end";
-    bytes.PutAsciiAt(offset, text);
-  }
-  return bytes.Build();
 }
 
 inline std::string Signature(int slot) {
