@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "console/text.h"
 #include "extract/answer.h"
-#include "extract/messages.h"
 #include "scan/block_io.h"
-#include "scan/messages.h"
 
 namespace zephran {
 
@@ -16,8 +13,7 @@ namespace {
 constexpr std::int64_t CopyBlockSize = static_cast<std::int64_t>(ScanChunkSize);
 
 bool ConfirmOverwrite(RunState& run) {
-  run.Con.Write(Bel);
-  run.Con.Write(OverwriteQuestion);
+  run.Out->OverwriteQuestion();
   const std::optional<char> answer = ReadAnswerLetter(run);
   return AnswerIs(answer, 'Y');
 }
@@ -56,15 +52,14 @@ void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t siz
 
 std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64_t size,
                                    const std::string& name) {
-  run.Con.Write(std::string(WritingToMessage) + PrintablePath(name) + "\n");
+  run.Out->SaveBegins(name);
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return std::nullopt;
   run.Window.DropForAFreshView();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {
-    run.Con.Write(Bel);
-    run.Con.Write(CannotCreateMessage);
+    run.Out->CannotCreate(name);
     throw EndOfRun{1};
   }
   CopyRange(run, *output, start, size);

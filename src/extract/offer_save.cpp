@@ -2,7 +2,6 @@
 
 #include "extract/answer.h"
 #include "extract/copy_out.h"
-#include "extract/messages.h"
 #include "extract/output_name.h"
 
 namespace zephran {
@@ -12,7 +11,7 @@ std::optional<std::string> OfferSave(RunState& run, std::int64_t start, std::int
   if (run.SkipAllFlag) return std::nullopt;
   std::optional<char> answer;
   if (!run.SaveAllFlag) {
-    run.Con.Write(SaveQuestion);
+    run.Out->SaveQuestion();
     answer = ReadAnswerLetter(run);
     if (AnswerIs(answer, 'S')) {
       run.SkipAllFlag = true;

@@ -3,12 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/json_report.h"
 #include "run/file_list.h"
-#include "run/messages.h"
 #include "run/signature_table.h"
-#include "scan/messages.h"
 #include "scan/scan_file.h"
-#include "version.h"
 
 namespace zephran {
 
@@ -23,6 +21,7 @@ struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
   bool Strict = false;
+  bool Json = false;  // the report for scripts
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
@@ -35,6 +34,8 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
     const bool isSwitch = IsSwitchText(argument);
     if (IsStrictSwitch(argument)) {
       sorted.Strict = true;
+    } else if (IsJsonSwitch(argument)) {
+      sorted.Json = true;
     } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
     } else if (isSwitch || !files.Exists(argument)) {
@@ -57,33 +58,34 @@ bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
 int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.SaveAllFlag = false;
   run.SkipAllFlag = false;
-  run.Con.Write(Banner);
+  const SortedArguments sorted =
+      arguments.empty() ? SortedArguments{} : SortArguments(run.Files, arguments);
+  if (sorted.Json) run.Out = std::make_unique<JsonReport>(run.Con);
+  run.Out->Banner();
   if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
-    run.Con.Write(UsageMessage);
+    run.Out->Usage();
     return 0;
   }
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRecognisers(run.Table);
   run.ScanCursor = 0;
   run.OutputCounter = 0;
-  const SortedArguments sorted = SortArguments(run.Files, arguments);
   BuildSignatureTable(run.Table, sorted.ForTable);
   run.Strict = sorted.Strict;
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {
-    run.Con.Write(Bel);
-    run.Con.Write(NoFilesMessage);
+    run.Out->NoFileFound(arguments[0]);
     return 1;
   }
+  int exitCode = 0;
   try {
     for (const std::string& path : run.FileNameList) ScanFile(run, path);
   } catch (const EndOfRun& end) {
-    run.Con.RestoreSavedAttribute();
-    return end.ExitCode;
+    exitCode = end.ExitCode;
   }
-  run.Con.RestoreSavedAttribute();
-  return 0;
+  run.Out->RunEnds(exitCode);
+  return exitCode;
 }
 
 }  // namespace zephran

@@ -1,6 +1,5 @@
 #include "run/recognise_hit.h"
 
-#include "extract/find_report.h"
 #include "extract/offer_save.h"
 #include "extract/saved_copy_patch.h"
 #include "scan/block_io.h"
@@ -9,14 +8,17 @@ namespace zephran {
 
 namespace {
 
-// A find as the row and the hit complete it: the row's kind line and extension where the
-// recogniser named none, and the start of the find.
+// A find as the row and the hit complete it: the row's name, its kind line and extension where
+// the recogniser named none, and the start of the find.
 class CompletedFinds final : public FindAnnouncer {
  public:
   CompletedFinds(RunState& run, const KindRow& row, std::int64_t start)
-      : Reporter_(run), Row_(row), Start_(start) {}
+      : Report_(*run.Out), Row_(row), Start_(start) {
+    Report_.FindBegins();
+  }
 
   void Complete(Find& find) const {
+    find.Name = Row_.Name;
     if (find.Kind.empty()) find.Kind = Row_.Kind;
     if (find.Extension.empty()) find.Extension = Row_.Extension;
     find.Start = Start_;
@@ -24,12 +26,12 @@ class CompletedFinds final : public FindAnnouncer {
   void Show(const Find& soFar) override {
     Find find = soFar;
     Complete(find);
-    Reporter_.Show(find);
+    Report_.ShowFind(find);
   }
-  void ShowCompleted(const Find& find) { Reporter_.Show(find); }
+  void ShowCompleted(const Find& find) { Report_.ShowFind(find); }
 
  private:
-  FindReporter Reporter_;
+  Report& Report_;
   const KindRow& Row_;
   std::int64_t Start_;
 };
@@ -69,6 +71,7 @@ void RecogniseHit(RunState& run, const KindRow& row) {
     finds.ShowCompleted(find);
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
+    if (saved) run.Out->Saved(*saved);
   }
   run.ScanCursor += result.Step.value_or(row.Step);  // to whatever OfferSave left there
 }

@@ -48,6 +48,8 @@ bool IsStrictSwitch(std::string_view argument) {
   return argument == "/STRICT" || argument == "/strict";
 }
 
+bool IsJsonSwitch(std::string_view argument) { return argument == "/JSON" || argument == "/json"; }
+
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   table.resize(SignatureSlotCount);
   if (arguments.size() == 1) {

@@ -38,6 +38,10 @@ bool IsSwitchText(std::string_view argument);
 // True for "/STRICT" and "/strict": a modifier, which enables no slot and is no kind switch.
 bool IsStrictSwitch(std::string_view argument);
 
+// True for "/JSON" and "/json": a modifier that chooses the report for scripts; it enables no
+// slot and is no kind switch.
+bool IsJsonSwitch(std::string_view argument);
+
 // arguments[0] is the mask; the rest are switches or ignored texts.
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments);
 

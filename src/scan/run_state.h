@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "scan/console_report.h"
+#include "scan/report.h"
 #include "scan/scan_window.h"
 #include "scan/signature_slot.h"
 
@@ -19,6 +21,9 @@ struct RunState {
 
   Console& Con;
   FileSystem& Files;
+  // Where everything the run tells its user goes: the console's words unless the run chose
+  // the report for scripts.
+  std::unique_ptr<Report> Out = std::make_unique<ConsoleReport>(Con);
 
   SignatureTable Table{};
   std::vector<std::string> FileNameList;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/find_report.h"
 #include "formats/kind_table.h"
+#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/midi_fixture.h"

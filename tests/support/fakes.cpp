@@ -14,7 +14,7 @@ std::optional<std::string> FakeConsole::ReadLine() {
     line = Answers.front();
     Answers.pop_front();
   }
-  Output += line.value_or("") + "\n";
+  if (!ScriptOutput) Output += line.value_or("") + "\n";
   return line;
 }
 

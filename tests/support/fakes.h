@@ -18,7 +18,7 @@ namespace zephran::testing {
 
 // Records every byte written; colours show as "<11>" and "<saved>" when ShowColours is set.
 // Answers come from a script of lines; after the last one, input has ended. Like a piped run,
-// every line read is echoed.
+// every line read is echoed, until the output is for a script.
 class FakeConsole final : public Console {
  public:
   void Write(std::string_view bytes) override { Output += bytes; }
@@ -33,10 +33,17 @@ class FakeConsole final : public Console {
   }
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override;
+  void UseScriptOutput(std::string breakText) override {
+    ScriptOutput = true;
+    BreakText = std::move(breakText);
+  }
 
   std::string Output;
   std::deque<std::string> Answers;
   bool ShowColours = false;
+  // Set by UseScriptOutput: answers are no longer echoed.
+  bool ScriptOutput = false;
+  std::string BreakText;
   // Runs while a question waits for its answer, with the question's number (from 1), as
   // another program might run meanwhile.
   std::function<void(int question)> WhileAsking;
