@@ -45,8 +45,15 @@ void RandomBytes(Random& random, std::vector<std::uint8_t>& block, std::size_t c
   }
 }
 
-// One block of about a MiB for the kind; `offset` is where it begins in the file.
-void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
+// The second bytes of the two-byte MPEG audio frame signatures that follow FFh.
+bool IsMpegSecondByte(std::uint8_t byte) {
+  return byte == 0xFB || byte == 0xFA || byte == 0xF3 || byte == 0xF2 || byte == 0xE3 ||
+         byte == 0xE2;
+}
+
+// One block of about a MiB for the kind; `offset` is where it begins in the file of
+// `fileSize` bytes.
+void AppendBlock(InputKind kind, Random& random, std::uint64_t offset, std::uint64_t fileSize,
                  std::vector<std::uint8_t>& block) {
   switch (kind) {
     case InputKind::NoFinds:
@@ -55,10 +62,19 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
     case InputKind::Finds:
       if (offset % (10 * MiB) == 5 * MiB) {
         constexpr std::uint32_t WaveSize = 64 * 1024;
+        // A playable wave: a PCM format chunk, then noise as 8-bit mono samples.
+        constexpr std::uint32_t HeaderSize = 44;
         Put(block, "RIFF");
         PutLe32(block, WaveSize - 8);
         Put(block, "WAVEfmt ");
-        RandomBytes(random, block, WaveSize - 16);
+        PutLe32(block, 16);
+        PutLe32(block, 1 | 1 << 16);  // PCM, one channel
+        PutLe32(block, 8000);         // samples per second
+        PutLe32(block, 8000);         // bytes per second
+        PutLe32(block, 1 | 8 << 16);  // one byte per sample, 8 bits
+        Put(block, "data");
+        PutLe32(block, WaveSize - HeaderSize);
+        RandomBytes(random, block, WaveSize - HeaderSize);
       }
       RandomBytes(random, block, MiB - block.size());
       return;
@@ -83,6 +99,25 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
       }
       return;
     }
+    case InputKind::FfRich: {
+      bool afterFf = false;
+      while (block.size() < MiB) {
+        std::uint8_t byte =
+            random.Next() % 4 == 0 ? 0xFF : static_cast<std::uint8_t>(random.Next());
+        while (afterFf && IsMpegSecondByte(byte)) byte = static_cast<std::uint8_t>(random.Next());
+        block.push_back(byte);
+        afterFf = byte == 0xFF;
+      }
+      return;
+    }
+    case InputKind::Wave:
+      if (offset == 0) {
+        Put(block, "RIFF");
+        PutLe32(block, static_cast<std::uint32_t>(fileSize - 8));
+        Put(block, "WAVEfmt ");
+      }
+      RandomBytes(random, block, MiB - block.size());
+      return;
     case InputKind::Fragments: {
       static constexpr std::array<std::string_view, 3> Tags = {"MTM", "RIFF", "MThd"};
       for (std::size_t i = 0; block.size() < MiB; ++i) {
@@ -92,7 +127,7 @@ void AppendBlock(InputKind kind, Random& random, std::uint64_t offset,
       }
       return;
     }
-    case InputKind::FfRich:
+    case InputKind::FfSyncs:
       for (std::size_t i = 0; block.size() < MiB; ++i) {
         const std::uint64_t word = random.Next();
         for (int k = 0; k < 8; k += 2) {
@@ -120,6 +155,10 @@ const char* InputName(InputKind kind) {
       return "fragments";
     case InputKind::FfRich:
       return "ff-rich";
+    case InputKind::Wave:
+      return "wave";
+    case InputKind::FfSyncs:
+      return "ff-syncs";
   }
   return "?";
 }
@@ -184,7 +223,7 @@ void WriteInput(InputKind kind, std::uint64_t size, const std::string& path) {
   std::vector<std::uint8_t> block;
   for (std::uint64_t offset = 0; offset < size;) {
     block.clear();
-    AppendBlock(kind, random, offset, block);
+    AppendBlock(kind, random, offset, size, block);
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));

@@ -12,7 +12,10 @@ enum class InputKind {
   NearMisses,  // the signatures' first bytes everywhere, and their first two or three bytes
   Dense,       // a false signature of some slot every 8 bytes
   Fragments,   // "MTM", "RIFF" and "MThd" fragments with bogus headers, 64 bytes apart
-  FfRich,      // every other byte FFh, the others random: an MPEG frame sync every 85 bytes
+  FfRich,      // random bytes, a quarter of them FFh, never followed by an MPEG frame's second
+               // byte (FBh, FAh, F3h, F2h, E3h, E2h)
+  Wave,        // one RIFF wave of the whole file's size: a find to copy out
+  FfSyncs,     // every other byte FFh, the others random: an MPEG frame sync every 85 bytes
 };
 
 const char* InputName(InputKind kind);

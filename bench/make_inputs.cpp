@@ -21,9 +21,10 @@ int main(int argc, char** argv) {
     std::uint64_t MiB;
   };
   const Input inputs[] = {
-      {InputKind::NoFinds, 1024},  {InputKind::Finds, 1024}, {InputKind::NearMisses, 1024},
-      {InputKind::Dense, 100},     {InputKind::Dense, 200},  {InputKind::Fragments, 100},
-      {InputKind::Fragments, 200}, {InputKind::FfRich, 100},
+      {InputKind::NoFinds, 1024},  {InputKind::Finds, 1024},  {InputKind::NearMisses, 1024},
+      {InputKind::Dense, 100},     {InputKind::Dense, 200},   {InputKind::Fragments, 100},
+      {InputKind::Fragments, 200}, {InputKind::FfRich, 1024}, {InputKind::Wave, 1024},
+      {InputKind::FfSyncs, 100},
   };
   for (const Input& input : inputs) {
     const auto size = static_cast<std::uint64_t>(static_cast<double>(input.MiB << 20) * scale);

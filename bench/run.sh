@@ -6,7 +6,7 @@
 #
 # The build dir needs zephran and bench/zephran_bench_inputs (configure it with
 # -DCMAKE_BUILD_TYPE=Release -DZEPHRAN_BUILD_BENCHMARKS=ON). Inputs are written on first use
-# (about 4.4 GiB). Each command runs once to fill the page cache, then `runs` times; the median
+# (about 6.4 GiB). Each command runs once to fill the page cache, then `runs` times; the median
 # wall time counts, and the largest peak RSS.
 set -euo pipefail
 
@@ -21,22 +21,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 literals=$(mktemp)
 all_literals=$(mktemp)
-trap 'rm -f "$literals" "$all_literals"' EXIT
+copies=$(mktemp -d "$inputs/copies.XXXXXX")  # beside the inputs: the same file system
+trap 'rm -rf "$literals" "$all_literals" "$copies"' EXIT
 printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 16CH RIFF MThd \
   'Creative Voice File' 'Extended Module: ' >"$literals"
-# The 29 signatures of /ALL as byte patterns: rg takes no raw FFh bytes with -F, so the
-# literals are escaped regular expressions in its byte mode, which it searches as literals.
+# The 29 of "/ALL" as patterns (rg takes the bytes FFh only in a pattern, not as a literal).
 {
-  sed 's/[.]/\\./g' "$literals"
-  printf '%s\n' IMPM FORM '\.snd' OggS fLaC ID3
-  for second in FB FA F3 F2 E3 E2; do printf '(?-u)\\xFF\\x%s\n' "$second"; done
+  printf '%s\n' '!Scream!' SCRM 'M\.K\.' CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 16CH RIFF \
+    MThd 'Creative Voice File' 'Extended Module: ' IMPM FORM '\.snd' OggS fLaC ID3
+  printf '(?-u:\\xFF\\x%s)\n' FB FA F3 F2 E3 E2
 } >"$all_literals"
 
 # The kinds beyond the eight are searched only when a switch asks: the inputs made for them
 # run with /ALL.
 switches_for() {
   case "$(basename "$1")" in
-  ff-rich-* | hostile-it-* | hostile-ogg-*) echo /ALL ;;
+  ff-syncs-* | hostile-it-* | hostile-ogg-*) echo /ALL ;;
   esac
 }
 
@@ -64,6 +64,7 @@ have_rg=$(command -v rg || true)
 printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' input zephran cat rg other \
   "z/cat" "z/rg" "z/other" "RSS KiB"
 for file in "$inputs"/*.bin; do
+  [ "$(basename "$file")" = wave-1024M.bin ] && continue  # timed below, copied out
   # shellcheck disable=SC2046 # no switch, or one
   read -r z rss < <(measure "$program" "$file" $(switches_for "$file"))
   read -r c _ < <(measure cat "$file")
@@ -83,10 +84,33 @@ r=-
 printf '%-24s %9s %9s %9s %9s %8s %8s %8s %9s\n' "no-finds /ALL" "$z" - "$r" - - \
   "$(ratio "$z" "$r")" - "$rss"
 
+# /STRICT on the random file: its finds (none, where the default checks take some) and its time.
+random_file=$inputs/no-finds-1024M.bin
+finds() { "$program" "$random_file" "$@" </dev/null | grep -ac 'Найден' || true; }
+read -r plain _ < <(measure "$program" "$random_file")
+read -r strict _ < <(measure "$program" "$random_file" /STRICT)
+printf '%s: %s finds in %s s; with /STRICT %s finds in %s s\n' "$(basename "$random_file")" \
+  "$(finds)" "$plain" "$(finds /STRICT)" "$strict"
+
+# Side by side, each run once before it counts; standard input is /dev/null.
 if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --input /dev/null --output null \
-    "$program $inputs/no-finds-1024M.bin" "cat $inputs/no-finds-1024M.bin" \
-    ${have_rg:+"rg -c -a -F -f $literals $inputs/no-finds-1024M.bin"}
+  for file in no-finds-1024M.bin ff-rich-1024M.bin; do
+    hyperfine -N --warmup 2 --runs 15 --output null \
+      "$program $inputs/$file" "$program $inputs/$file /ALL" "cat $inputs/$file" \
+      ${have_rg:+"rg -c -a -F -f $literals $inputs/$file"} \
+      ${have_rg:+"rg -c -a -f $all_literals $inputs/$file"} </dev/null
+  done
+  # The copy-out of a 1 GiB find against cp of the same bytes; "n" shows the scan without the
+  # copy, so that the copy's own time is the difference.
+  (cd "$copies" && hyperfine --warmup 1 --runs 10 --output null --prepare 'rm -f mus_0.wav copy.bin' \
+    "echo y | $program $inputs/wave-1024M.bin" "echo n | $program $inputs/wave-1024M.bin" \
+    "cp $inputs/wave-1024M.bin copy.bin")
 fi
+
+# A 4 GiB file (sparse) in constant memory.
+sparse="$copies/sparse-4G.bin"
+truncate -s 4G "$sparse"
+read -r s rss < <(measure "$program" "$sparse")
+printf 'sparse 4 GiB: %s s, peak RSS %s KiB\n' "$s" "$rss"
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(nproc) CPUs," \
   "$(uname -sr), $(date -u +%Y-%m-%d); source: $here"

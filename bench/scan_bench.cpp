@@ -12,10 +12,10 @@
 #include "inputs.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
-#include "scan/reference_scan.h"
 #include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/signature_search.h"
+#include "support/reference_scan.h"
 
 namespace zephran::bench {
 namespace {
@@ -30,6 +30,7 @@ class NullConsole final : public Console {
   void RestoreSavedAttribute() override {}
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override { return std::nullopt; }
+  void UseScriptOutput(std::string) override {}
   std::uint64_t Written = 0;
 };
 
@@ -203,13 +204,31 @@ void SearchPerSlot(benchmark::State& state, InputKind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kernel) {
+// The slots of "/ALL": the 17 of the table and the 12 of the further kinds (IT, IFF FORM, AU,
+// Ogg, FLAC, ID3 and the six MPEG audio frame syncs), all with a recogniser that is never
+// called, so that the search over 29 signatures can be measured before the table holds them.
+SignatureTable AllTwentyNineSlots() {
+  SignatureTable slots = AllSlots();
+  const std::string further[] = {"IMPM",     "FORM",     ".snd",     "OggS",
+                                 "fLaC",     "ID3",      "\xFF\xFB", "\xFF\xFA",
+                                 "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"};
+  for (const std::string& text : further) {
+    slots.push_back({text, [](RunState&) {}});
+  }
+  return slots;
+}
+
+enum class Slots { Seventeen, TwentyNine };
+
+void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kernel, Slots slots) {
   if (!KernelRuns(kernel)) {
     state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
   const std::vector<std::uint8_t> bytes = BufferOf(kind);
-  const SignatureSearch search(AllSlots(), kernel);
+  const SignatureTable seventeen = AllSlots();
+  const SignatureTable twentyNine = AllTwentyNineSlots();
+  const SignatureSearch search(slots == Slots::Seventeen ? seventeen : twentyNine, kernel);
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t from = 0; from < bytes.size();) {
@@ -223,14 +242,38 @@ void SearchAllAtOnce(benchmark::State& state, InputKind kind, SearchKernel kerne
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Building the search, once for every file scanned: the buckets of the fingerprint are chosen
+// then.
+void BuildSearch(benchmark::State& state, Slots slots) {
+  const SignatureTable seventeen = AllSlots();
+  const SignatureTable twentyNine = AllTwentyNineSlots();
+  const SignatureTable& table = slots == Slots::Seventeen ? seventeen : twentyNine;
+  for (auto _ : state) {
+    const SignatureSearch search(table);
+    benchmark::DoNotOptimize(search.LongestSignature());
+  }
+}
+
 void RegisterSearches() {
+  benchmark::RegisterBenchmark("Search/build/17-slots", BuildSearch, Slots::Seventeen);
+  benchmark::RegisterBenchmark("Search/build/29-slots", BuildSearch, Slots::TwentyNine);
   for (InputKind kind : {InputKind::NoFinds, InputKind::NearMisses, InputKind::Dense}) {
     const std::string name = InputName(kind);
     benchmark::RegisterBenchmark(("Search/memchr-per-slot/" + name).c_str(), SearchPerSlot, kind);
     benchmark::RegisterBenchmark(("Search/scalar/" + name).c_str(), SearchAllAtOnce, kind,
-                                 SearchKernel::Scalar);
+                                 SearchKernel::Scalar, Slots::Seventeen);
     benchmark::RegisterBenchmark(("Search/avx2/" + name).c_str(), SearchAllAtOnce, kind,
-                                 SearchKernel::Avx2);
+                                 SearchKernel::Avx2, Slots::Seventeen);
+  }
+  for (InputKind kind : {InputKind::NoFinds, InputKind::NearMisses, InputKind::FfRich}) {
+    const std::string name = InputName(kind);
+    for (Slots slots : {Slots::Seventeen, Slots::TwentyNine}) {
+      const std::string count = slots == Slots::Seventeen ? "/17-slots" : "/29-slots";
+      benchmark::RegisterBenchmark(("Search/scalar/" + name + count).c_str(), SearchAllAtOnce, kind,
+                                   SearchKernel::Scalar, slots);
+      benchmark::RegisterBenchmark(("Search/avx2/" + name + count).c_str(), SearchAllAtOnce, kind,
+                                   SearchKernel::Avx2, slots);
+    }
   }
 }
 

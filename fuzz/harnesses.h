@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/find_report.h"
 #include "input_layout.h"
 #include "oracles.h"
 #include "run/entry.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
+#include "scan/console_report.h"
 #include "scan/executable_check.h"
 #include "support/fakes.h"
 

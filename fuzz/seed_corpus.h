@@ -1,5 +1,5 @@
-// The seed corpus of every fuzz target: one well-formed find of each kind (built field by field,
-// as the tests build their fixtures), DOS executables with each packer's entry code, and
+// The seed corpus of every fuzz target: one well-formed find of each kind (built by the tests'
+// fixture builders), DOS executables with each packer's entry code, and
 // mask/name pairs. Written to disk by make_seeds.cpp; the replay test runs every harness on it.
 #pragma once
 
@@ -15,9 +15,16 @@
 #include "support/flac_fixture.h"
 #include "support/iff_fixture.h"
 #include "support/it_fixture.h"
+#include "support/midi_fixture.h"
+#include "support/mod_fixture.h"
 #include "support/mp3_fixture.h"
+#include "support/mtm_fixture.h"
 #include "support/ogg_fixture.h"
+#include "support/s3m_fixture.h"
+#include "support/stm_fixture.h"
+#include "support/voc_fixture.h"
 #include "support/wav_fixture.h"
+#include "support/xm_fixture.h"
 
 namespace zephran::fuzzing {
 
@@ -40,132 +47,59 @@ struct Find {
   std::size_t Hit;
 };
 
-inline Bytes Samples(std::size_t count) {
+// Each kind's fixture with a seed title and a few samples, so that the seeds are small.
+inline Find Wave() {
   ByteBuilder samples;
-  for (std::size_t i = 0; i < count; ++i) samples.U8(static_cast<std::uint8_t>(i * 37));
-  return samples.Build();
+  for (std::size_t i = 0; i < 64; ++i) samples.U8(static_cast<std::uint8_t>(i * 37));
+  return {"wav", testing::BuildPcmWave(samples.Build()), 0};
 }
 
-inline Find Wave() { return {"wav", zephran::testing::BuildPcmWave(Samples(64)), 0}; }
-
 inline Find Midi() {
-  ByteBuilder midi;
-  midi.Ascii("MThd").Be32(6).Be16(1).Be16(2).Be16(96);
-  for (std::uint32_t events : {4u, 8u}) {
-    midi.Ascii("MTrk").Be32(events + 4);
-    for (std::uint32_t i = 0; i < events; ++i) midi.U8(0).U8(0x90).U8(60).U8(100);
-    midi.U8(0).U8(0xFF).U8(0x2F).U8(0);
-  }
-  return {"midi", midi.Build(), 0};
+  return {"midi", testing::MidiFixture{.Chunks = {{.DataBytes = 20}, {.DataBytes = 36}}}.Build(),
+          0};
 }
 
 inline Find Voc() {
-  return {"voc",
-          ByteBuilder()
-              .Ascii("Creative Voice File")
-              .U8(0x1A)
-              .Le16(26)      // first block
-              .Le16(0x010A)  // version 1.10
-              .Le16(0x1129)  // its check word
-              .U8(1)         // sound data
-              .Le24(2 + 48)
-              .U8(0x9C)  // rate
-              .U8(0)     // 8-bit unsigned
-              .Append(Samples(48))
-              .U8(0)  // terminator
+  return {"voc", testing::VocFixture{.Blocks = {testing::SoundData8(48)}}.Build(), 0};
+}
+
+inline Find Xm() {
+  return {"xm",
+          testing::XmFixture{.Title = "seed module",
+                             .Patterns = {{.Rows = 64, .PackedSize = 256}},
+                             .Instruments = {{.Samples = {{.Length = 32}}}}}
               .Build(),
           0};
 }
 
-inline Find Xm() {
-  constexpr std::uint32_t HeaderSize = 276;
-  ByteBuilder xm;
-  xm.Ascii("Extended Module: ").Text("seed module", 20).U8(0x1A).Text("seed tracker", 20);
-  xm.Le16(0x0104).Le32(HeaderSize);
-  xm.Le16(1).Le16(0).Le16(2).Le16(1).Le16(1).Le16(1).Le16(6).Le16(125);  // order table etc.
-  xm.PadTo(60 + HeaderSize);
-  // One pattern of 64 empty rows: header of 9 bytes, then 2 packed bytes per channel and row.
-  xm.Le32(9).U8(0).Le16(64).Le16(128).Fill(128, 0x80);
-  // One instrument with one sample.
-  const std::size_t instrument = xm.Size();
-  xm.Le32(263).Text("seed instrument", 22).U8(0).Le16(1).Le32(40);
-  xm.PadTo(instrument + 263);
-  xm.Le32(32).Le32(0).Le32(0).U8(64).U8(0).U8(0).U8(128).U8(0).U8(0).Text("seed sample", 22);
-  xm.Append(Samples(32));
-  return {"xm", xm.Build(), 0};
-}
-
-// A ProTracker-family module: title, 31 sample records, order table, tag, patterns, samples.
-inline Find Mod(const std::string& name, const std::string& tag, int channels,
-                std::size_t tagOffset) {
-  ByteBuilder mod;
-  mod.Text("seed " + name, 20);
-  const std::uint16_t sampleWords[2] = {16, 8};
-  for (int k = 0; k < 31; ++k) {
-    const std::uint16_t words = k < 2 ? sampleWords[k] : 0;
-    mod.Text("", 22).Be16(words).U8(0).U8(64).Be16(0).Be16(1);
-  }
-  mod.U8(2).U8(127).U8(0).U8(1).Fill(126);  // song length, restart, order table of 128
-  mod.Ascii(tag);
-  mod.Fill(2 * 256 * static_cast<std::size_t>(channels));
-  mod.Append(Samples(2 * (16 + 8)));
-  return {name, mod.Build(), tagOffset};
+inline Find Mod(const std::string& name, const std::string& tag, std::size_t tagOffset) {
+  return {name,
+          testing::ModFixture{.Title = "seed " + name, .Tag = tag, .SampleWords = {16, 8}}.Build(),
+          tagOffset};
 }
 
 inline Find S3m() {
-  constexpr std::uint16_t Orders = 2;
-  constexpr std::uint16_t Instruments = 1;
-  constexpr std::uint16_t Patterns = 1;
-  ByteBuilder s3m;
-  s3m.Text("seed s3m", 28).U8(0x1A).U8(16).Le16(0);
-  s3m.Le16(Orders).Le16(Instruments).Le16(Patterns).Le16(0).Le16(0x1320).Le16(2);
-  s3m.Ascii("SCRM").U8(64).U8(6).U8(125).U8(0xB0).U8(16).U8(0xFC).Fill(10);
-  for (int channel = 0; channel < 32; ++channel) s3m.U8(channel < 4 ? channel : 0xFF);
-  s3m.U8(0).U8(0xFF);  // orders
-  s3m.Le16(10);        // instrument parapointer: header at 160
-  s3m.Le16(0);         // pattern parapointer
-  s3m.Fill(32, 0x08);  // channel panning
-  s3m.PadTo(160);
-  s3m.U8(1).Text("SEED.SMP", 12).U8(0).Le16(16).Le32(64).Le32(0).Le32(64);
-  s3m.U8(64).U8(0).U8(0).U8(0).Le32(8363).Fill(12).Text("seed sample", 28).Ascii("SCRS");
-  s3m.PadTo(256).Append(Samples(64));
-  return {"s3m", s3m.Build(), 44};
+  return {"s3m", testing::S3mFixture{.Title = "seed s3m", .Instruments = {{.Length = 64}}}.Build(),
+          44};
 }
 
 inline Find Stm() {
-  ByteBuilder stm;
-  stm.Text("seed stm", 20).Ascii("!Scream!").U8(0x1A).U8(2).U8(2).U8(21);
-  stm.U8(0x60).U8(1).U8(64).PadTo(48);
-  for (int i = 0; i < 31; ++i) {
-    const bool sampled = i == 0;
-    stm.Text(sampled ? "SEED.SMP" : "", 12).U8(0).U8(0);
-    stm.Le16(sampled ? 0x89 : 0).Le16(sampled ? 48 : 0).Le16(0).Le16(0xFFFF);
-    stm.U8(64).U8(0).Le16(8363).Fill(6);
-  }
-  stm.U8(0).Fill(127, 99).Fill(1024).PadTo(0x890).Append(Samples(48));
-  return {"stm", stm.Build(), 20};
+  return {"stm", testing::StmFixture{.Title = "seed stm", .Samples = {{.Length = 48}}}.Build(), 20};
 }
 
 inline Find Mtm() {
-  constexpr std::uint16_t Tracks = 2;
-  constexpr std::uint8_t LastPattern = 0;
-  constexpr std::uint16_t CommentLength = 8;
-  ByteBuilder mtm;
-  mtm.Ascii("MTM").U8(0x10).Text("seed mtm", 20).Le16(Tracks).U8(LastPattern).U8(0);
-  mtm.Le16(CommentLength).U8(1).U8(0).U8(64).U8(4).Fill(32, 8);
-  mtm.Text("seed sample", 22).Le32(40).Le32(0).Le32(0).U8(0).U8(64).U8(0);
-  mtm.Fill(128);                 // order table
-  mtm.Fill(192 * Tracks);        // tracks
-  mtm.Le16(1).Le16(2).Fill(60);  // pattern table
-  mtm.Text("comment", CommentLength).Append(Samples(40));
-  return {"mtm", mtm.Build(), 0};
+  return {"mtm",
+          testing::MtmFixture{
+              .Title = "seed mtm", .TrackCount = 2, .Comment = "comment", .SampleLengths = {40}}
+              .Build(),
+          0};
 }
 
 inline std::vector<Find> AllFinds() {
-  return {Mod("mod_mk", "M.K.", 4, 1080),
-          Mod("mod_chn", "8CHN", 8, 1081),
-          Mod("mod_1xch", "10CH", 10, 1080),
-          Mod("mod_tz", "6TZ ", 6, 1081),
+  return {Mod("mod_mk", "M.K.", 1080),
+          Mod("mod_chn", "8CHN", 1081),
+          Mod("mod_1xch", "10CH", 1080),
+          Mod("mod_tz", "6TZ ", 1081),
           S3m(),
           Stm(),
           Mtm(),

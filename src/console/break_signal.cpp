@@ -60,7 +60,7 @@ bool BreakEchoedByTerminal() {
 }
 
 void EndProcessBySignal(int signal) {
-  if (signal == SIGINT) _exit(255);
+  if (signal == SIGINT) _exit(BreakExitCode);
   // Ended as the signal would have ended it, so that the shell sees which one it was.
   ::signal(signal, SIG_DFL);
   sigset_t only;

@@ -7,6 +7,9 @@
 
 namespace zephran {
 
+// The exit code of a run broken off with Ctrl-C.
+inline constexpr int BreakExitCode = 255;
+
 // PC text colours the program uses.
 enum class PcColour : int { LightCyan = 11, LightMagenta = 13, Yellow = 14 };
 
@@ -28,6 +31,9 @@ class Console {
   // Where input does not come from a terminal, the line is echoed so the transcript reads
   // like a terminal session.
   virtual std::optional<std::string> ReadLine() = 0;
+  // From now on the output is read by a script: no colours and no echo of answer lines, and a
+  // keyboard break writes `breakText` in place of "^C". Called again, it changes that text.
+  virtual void UseScriptOutput(std::string breakText) = 0;
 };
 
 }  // namespace zephran

@@ -19,6 +19,30 @@ class File {
   virtual std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) = 0;
   // Writes the bytes at an absolute position; returns the bytes moved, fewer on an error.
   virtual std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) = 0;
+
+  // A read made ahead of its use: StartReadAhead begins reading up to into.size() bytes at a
+  // position, and FinishReadAhead waits for that read and returns the bytes it moved, as
+  // ReadAt counts them. Until then the caller leaves `into` alone, and starts no other read
+  // ahead. A file may make the read on the side while the caller goes on; this one makes it
+  // at once.
+  virtual void StartReadAhead(std::int64_t position, std::span<std::uint8_t> into) {
+    ReadAheadMoved_ = ReadAt(position, into);
+  }
+  virtual std::size_t FinishReadAhead() { return ReadAheadMoved_; }
+
+  // Copies up to `count` bytes from a position of this file to a position of `output` inside
+  // the system, without moving them through the program. Returns the bytes copied, every one
+  // of them written; fewer when a read or a write fell short (which of the two is not told),
+  // or when the system cannot copy between the two files, as this file never can.
+  virtual std::int64_t CopyTo(File& /*output*/, std::int64_t /*position*/,
+                              std::int64_t /*outputPosition*/, std::int64_t /*count*/) {
+    return 0;
+  }
+  // Cuts the file to `size` bytes; false when that fails.
+  virtual bool Truncate(std::int64_t /*size*/) { return false; }
+
+ private:
+  std::size_t ReadAheadMoved_ = 0;
 };
 
 enum class CreateMode {

@@ -24,6 +24,7 @@ class PosixConsole final : public Console {
   void RestoreSavedAttribute() override;
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
+  void UseScriptOutput(std::string breakText) override;
 
   // Writes out what is buffered, and the default foreground when colours were used.
   void Finish();
@@ -33,7 +34,8 @@ class PosixConsole final : public Console {
   // The one way the run ends on a signal. What is buffered and the default foreground go out
   // as far as standard output takes them within a moment (output nobody reads is dropped);
   // after Ctrl-C one "^C" and a line end follow (the line end alone when the terminal showed
-  // "^C") and the exit code is 255; SIGTERM and SIGHUP end the process by the signal itself.
+  // "^C"; the break text instead for script output) and the exit code is 255; SIGTERM and SIGHUP
+  // end the process by the signal itself.
   [[noreturn]] void EndRunOnSignal();
 
  private:
@@ -53,6 +55,8 @@ class PosixConsole final : public Console {
   bool FillInput();
   void TakeLineBytes(std::string_view bytes, AnswerLine& line);
   void KeepLineBytes(std::string_view bytes, AnswerLine& line);
+  bool ColoursShown() const { return OutputIsTerminal_ && !ScriptOutput_; }
+  bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
 
   bool OutputIsTerminal_;
   bool OutputNeverWaits_;  // a regular file or /dev/null: never waits for room
@@ -60,6 +64,8 @@ class PosixConsole final : public Console {
   bool OutputGone_ = false;  // a pipe nobody reads from any more
   bool ColourInUse_ = false;
   bool InputEnded_ = false;
+  bool ScriptOutput_ = false;
+  std::string BreakText_;
   std::string Pending_;
   std::string Input_;
   std::size_t InputStart_ = 0;

@@ -82,13 +82,18 @@ void PosixConsole::Write(std::string_view bytes) {
 }
 
 void PosixConsole::SetColour(PcColour colour) {
-  if (!OutputIsTerminal_) return;
+  if (!ColoursShown()) return;
   ColourInUse_ = true;
   Write(ColourSequence(colour));
 }
 
 void PosixConsole::RestoreSavedAttribute() {
-  if (OutputIsTerminal_) Write(DefaultForeground);
+  if (ColoursShown()) Write(DefaultForeground);
+}
+
+void PosixConsole::UseScriptOutput(std::string breakText) {
+  ScriptOutput_ = true;
+  BreakText_ = std::move(breakText);
 }
 
 void PosixConsole::FlushProgress() {
@@ -157,7 +162,11 @@ void PosixConsole::EndRunOnSignal() {
   const int signal = EndingSignal();
   std::string last = std::move(Pending_);
   if (ColourInUse_) last += DefaultForeground;
-  if (signal == SIGINT) last += BreakEchoedByTerminal() ? "\n" : "^C\n";
+  if (signal == SIGINT && ScriptOutput_) {
+    last += BreakText_;
+  } else if (signal == SIGINT) {
+    last += BreakEchoedByTerminal() ? "\n" : "^C\n";
+  }
   if (!OutputGone_) {
     (void)WriteOutUntil(last, std::chrono::steady_clock::now() + LastOutputWait);
   }
@@ -197,7 +206,7 @@ void PosixConsole::TakeLineBytes(std::string_view bytes, AnswerLine& line) {
 }
 
 void PosixConsole::KeepLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (!InputIsTerminal_) Write(bytes);
+  if (AnswersEchoed()) Write(bytes);
   const std::size_t room = MaxKeptAnswerBytes - std::min(MaxKeptAnswerBytes, line.Kept.size());
   line.Kept.append(bytes.substr(0, room));
 }
@@ -222,7 +231,7 @@ std::optional<std::string> PosixConsole::ReadLine() {
     }
     InputStart_ = Input_.size();
   }
-  if (!InputIsTerminal_) Write("\n");
+  if (AnswersEchoed()) Write("\n");
   if (!line.Started) return std::nullopt;  // end of input: no line at all
   return line.Kept;
 }

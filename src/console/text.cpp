@@ -49,19 +49,29 @@ constexpr std::array<std::string_view, 256> Cp866Glyphs = {
 // terminals obey as ESC and a letter) or bytes that are no UTF-8 (a lone 0x9B is the CSI of an
 // 8-bit terminal).
 std::size_t PrintableSequenceLength(std::string_view text) {
+  const std::size_t length = Utf8SequenceLength(text);
+  const bool c1Control = length == 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
+                         static_cast<unsigned char>(text[1]) < 0xA0;
+  return length < 2 || c1Control ? 0 : length;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) {
   const auto byteAt = [&](std::size_t i) {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
   };
   const unsigned char lead = byteAt(0);
+  if (text.empty()) return 0;
+  if (lead < 0x80) return 1;
   std::size_t length = 0;
   unsigned char secondLow = 0x80;
   unsigned char secondHigh = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-    if (lead == 0xC2) secondLow = 0xA0;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xE0) secondLow = 0xA0;   // no overlong forms
     if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
@@ -77,7 +87,14 @@ std::size_t PrintableSequenceLength(std::string_view text) {
   return length;
 }
 
-}  // namespace
+bool IsWellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
 
 std::string_view Cp866Glyph(std::uint8_t byte) { return Cp866Glyphs[byte]; }
 

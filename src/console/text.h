@@ -17,4 +17,9 @@ std::string_view Cp866Glyph(std::uint8_t byte);
 // (U+0080-U+009F) and every byte that is not part of well-formed UTF-8 become "?".
 std::string PrintablePath(std::string_view path);
 
+// The length of the well-formed UTF-8 sequence that `text` begins with (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF); 0 when it begins with no such sequence or is empty.
+std::size_t Utf8SequenceLength(std::string_view text);
+bool IsWellFormedUtf8(std::string_view text);
+
 }  // namespace zephran

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "console/text.h"
 #include "extract/answer.h"
 #include "scan/block_io.h"
-#include "scan/messages.h"
 
 namespace zephran {
 
@@ -15,16 +13,15 @@ namespace {
 constexpr std::int64_t CopyBlockSize = static_cast<std::int64_t>(ScanChunkSize);
 
 bool ConfirmOverwrite(RunState& run) {
-  run.Con.Write(Bel);
-  run.Con.Write("Файл с таким именем уже существует. Перезаписать? (Y/N)\n");
+  run.Out->OverwriteQuestion();
   const std::optional<char> answer = ReadAnswerLetter(run);
   return AnswerIs(answer, 'Y');
 }
 
-// Copies block by block; a block is written only once it was read in full, so after a failure
-// the output holds exactly the complete blocks before it. A negative size copies nothing.
-void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
-  std::int64_t copied = 0;
+// Copies block by block from `copied` on; a block is written only once it was read in full,
+// so after a failure the output holds exactly the complete blocks before it.
+void CopyBlocks(RunState& run, File& output, std::int64_t start, std::int64_t size,
+                std::int64_t copied) {
   while (copied < size) {
     const auto block = static_cast<std::size_t>(std::min(CopyBlockSize, size - copied));
     const std::span<std::uint8_t> bytes(run.ScanBuffer.data(), block);
@@ -34,19 +31,35 @@ void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t siz
   }
 }
 
+// Copies the range inside the system as far as that goes, and the rest block by block from
+// the last complete block. A copy inside the system that falls short (a read or a write
+// failed, or the system cannot copy between the two files) is cut back to its complete blocks
+// and taken up by the block copy, which meets the failure itself: the output file and the
+// messages are those of a copy block by block from the start. A negative size copies nothing.
+void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
+  if (size <= 0) return;
+  const std::int64_t copied = run.SourceFile->CopyTo(output, start, 0, size);
+  if (copied >= size) return;
+  const std::int64_t complete = copied / CopyBlockSize * CopyBlockSize;
+  if (complete < copied && !output.Truncate(complete)) {
+    ReportWriteFailure(run);  // the part of a block already written cannot be taken back
+    return;
+  }
+  CopyBlocks(run, output, start, size, complete);
+}
+
 }  // namespace
 
 std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64_t size,
                                    const std::string& name) {
-  run.Con.Write("Пишем в файл: " + PrintablePath(name) + "\n");
+  run.Out->SaveBegins(name);
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return std::nullopt;
   run.Window.DropForAFreshView();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {
-    run.Con.Write(Bel);
-    run.Con.Write("Не могу открыть файл на запись\n");
+    run.Out->CannotCreate(name);
     throw EndOfRun{1};
   }
   CopyRange(run, *output, start, size);

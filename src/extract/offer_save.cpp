@@ -11,7 +11,7 @@ std::optional<std::string> OfferSave(RunState& run, std::int64_t start, std::int
   if (run.SkipAllFlag) return std::nullopt;
   std::optional<char> answer;
   if (!run.SaveAllFlag) {
-    run.Con.Write("Изволите записать (Y/N/A/S)? ");
+    run.Out->SaveQuestion();
     answer = ReadAnswerLetter(run);
     if (AnswerIs(answer, 'S')) {
       run.SkipAllFlag = true;

@@ -33,4 +33,24 @@ Recognised RecogniseAu(const Hit& hit) {
   return Accepted({.Size = au->Size});
 }
 
+namespace {
+
+constexpr std::uint32_t MaxEncoding = 27;
+constexpr std::uint32_t MaxChannels = 255;
+constexpr std::uint32_t MaxSampleRate = 1'000'000;
+
+}  // namespace
+
+StrictBreak StrictAu(const OffsetReader& readAt, std::int64_t) {
+  AuHeaderBytes bytes;
+  if (readAt(0, bytes.Span())) return AuRule::Encoding;
+  const std::uint32_t encoding = bytes.Be32<12>();
+  if (encoding < 1 || encoding > MaxEncoding) return AuRule::Encoding;
+  const std::uint32_t channels = bytes.Be32<20>();
+  if (channels < 1 || channels > MaxChannels) return AuRule::Channels;
+  const std::uint32_t rate = bytes.Be32<16>();
+  if (rate < 1 || rate > MaxSampleRate) return AuRule::SampleRate;
+  return std::nullopt;
+}
+
 }  // namespace zephran

@@ -7,6 +7,7 @@
 
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -42,5 +43,15 @@ struct AuFind {
 std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room);
 
 Recognised RecogniseAu(const Hit& hit);
+
+// What /STRICT holds an AU header to: one of the encodings 1 to 27 that the format defines, 1 to
+// 255 channels and a sample rate from 1 Hz to 1 MHz.
+struct AuRule {
+  static constexpr std::string_view Encoding = "encoding 1 to 27";
+  static constexpr std::string_view Channels = "1 to 255 channels";
+  static constexpr std::string_view SampleRate = "sample rate 1 Hz to 1 MHz";
+};
+
+StrictBreak StrictAu(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

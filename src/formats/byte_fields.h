@@ -68,6 +68,10 @@ struct HeaderBytes {
 };
 
 // Computed offsets: nullopt when the field would run past the bytes.
+inline std::optional<std::uint8_t> U8At(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (at >= bytes.size()) return std::nullopt;
+  return bytes[at];
+}
 inline std::optional<std::uint16_t> Le16At(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (at > bytes.size() || bytes.size() - at < 2) return std::nullopt;
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);

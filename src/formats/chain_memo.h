@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace zephran {
 
@@ -23,6 +24,17 @@ class ChainMemo {
   // What the walk from a block came to: the offset it ended at, or nullopt for a short read.
   using Outcome = std::optional<std::int64_t>;
 
+  // One block of a chain as its kind reads it: the offset of the next block, or where the
+  // chain ends.
+  struct Link {
+    std::optional<std::int64_t> Next;
+    Outcome End{};
+
+    static Link To(std::int64_t next) { return {next}; }
+    static Link EndsAt(std::int64_t end) { return {std::nullopt, end}; }
+    static Link ShortRead() { return {}; }
+  };
+
   class View {
    public:
     View(ChainMemo* memo, std::int64_t start) : Memo_(memo), Start_(start) {}
@@ -39,6 +51,29 @@ class ChainMemo {
       if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
       Memo_->Filter_.set(Filtered(Start_ + offset));
       Memo_->Ends_[Start_ + offset] = outcome ? *outcome + Start_ : ShortRead;
+    }
+
+    // The walk from the block at `offset`, `readLink(offset)` reading each block, that joins a
+    // walk already remembered where it can and remembers the blocks it passes on the way.
+    template <typename ReadLink>
+    Outcome Walk(std::int64_t offset, ReadLink readLink) const {
+      std::vector<std::int64_t> passed;
+      Outcome end;
+      for (int link = 0;; ++link) {
+        if (const auto known = Find(offset)) {
+          end = *known;
+          break;
+        }
+        if (link % RememberEvery == 0) passed.push_back(offset);
+        const Link read = readLink(offset);
+        if (!read.Next) {
+          end = read.End;
+          break;
+        }
+        offset = *read.Next;
+      }
+      for (const std::int64_t block : passed) Remember(block, end);
+      return end;
     }
 
    private:

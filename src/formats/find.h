@@ -22,6 +22,7 @@ struct FindTitle {
 };
 
 struct Find {
+  std::string_view Name;                  // the kind for scripts: its row's "MOD", "WAV", ...
   std::string_view Kind;                  // the kind line
   std::string_view Extension;             // of the output name, dot included
   std::optional<std::string> Channels{};  // no channel line when absent

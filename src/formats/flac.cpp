@@ -477,4 +477,28 @@ Recognised RecogniseFlac(const Hit& hit) {
   return Accepted({.Title = Utf8TitleFrom(flac->Title), .Size = flac->Size});
 }
 
+namespace {
+
+constexpr std::size_t MinBlockSizeAt = MarkerSize + BlockHeaderSize;
+constexpr std::size_t MaxBlockSizeAt = MinBlockSizeAt + 2;
+constexpr std::uint16_t LeastBlockSize = 16;
+constexpr std::uint32_t MaxSampleRate = 655350;
+constexpr unsigned LeastBitsPerSample = 4;
+
+}  // namespace
+
+StrictBreak StrictFlac(const OffsetReader& readAt, std::int64_t) {
+  StreamStart start;
+  if (readAt(0, start.Span())) return FlacRule::BlockSizes;
+  const std::uint16_t least = start.Be16<MinBlockSizeAt>();
+  if (least < LeastBlockSize || start.Be16<MaxBlockSizeAt>() < least) return FlacRule::BlockSizes;
+  const StreamInfo info = ParseStreamInfo(
+      std::span<const std::uint8_t>(start.Bytes).subspan(MarkerSize + BlockHeaderSize));
+  if (info.SampleRate < 1 || info.SampleRate > MaxSampleRate ||
+      info.BitsPerSample < LeastBitsPerSample) {
+    return FlacRule::SampleFormat;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zephran

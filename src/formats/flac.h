@@ -10,6 +10,7 @@
 
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -41,5 +42,15 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
 
 // The stream at a hit, with its UTF-8 title.
 Recognised RecogniseFlac(const Hit& hit);
+
+// What /STRICT holds a FLAC stream to beyond its CRCs: STREAMINFO block sizes of 16 to 65,535
+// samples, the least at most the most, a sample rate of 1 Hz to 655,350 Hz and 4 to 32 bits per
+// sample, the ranges the format gives them.
+struct FlacRule {
+  static constexpr std::string_view BlockSizes = "block sizes 16 to 65535, least at most the most";
+  static constexpr std::string_view SampleFormat = "sample rate 1 to 655350 Hz, 4 to 32 bits";
+};
+
+StrictBreak StrictFlac(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -14,6 +14,7 @@
 #include "formats/chain_memo.h"
 #include "formats/find.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -51,6 +52,11 @@ struct Recognised {
 inline Recognised Accepted(Find find) { return {std::move(find), std::nullopt}; }
 inline Recognised Dropped(std::optional<std::int64_t> step = std::nullopt) {
   return {std::nullopt, step};
+}
+// A find of the measured size and nothing more, or a drop where the measure found none.
+inline Recognised AcceptedSize(std::optional<std::int64_t> size) {
+  if (!size) return Dropped();
+  return Accepted({.Size = *size});
 }
 
 using KindRecogniser = Recognised (*)(const Hit& hit);
@@ -96,6 +102,8 @@ struct KindRow {
   std::optional<ChainKind> Chains{};
   // The claim its finds make and its hits respect, for a kind whose finds hold hits of its own.
   std::optional<ClaimKind> Claims{};
+  // The header rules of /STRICT, which every find of the row must keep in a strict run.
+  StrictCheck Strict = nullptr;
 };
 
 // A title field as the report shows it.

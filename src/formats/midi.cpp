@@ -1,7 +1,8 @@
 #include "formats/midi.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <iterator>
 
 #include "formats/byte_fields.h"
 
@@ -20,30 +21,17 @@ constexpr std::array<std::uint8_t, 4> TrackChunkId = {'M', 'T', 'r', 'k'};
 // whose chains join (a track whose data holds another header) share the rest of the walk.
 ChainMemo::Outcome WalkTracks(const OffsetReader& readAt, std::int64_t offset, std::int64_t room,
                               ChainMemo::View chains) {
-  std::vector<std::int64_t> passed;
-  ChainMemo::Outcome end;
-  for (int chunk = 0;; ++chunk) {
-    if (const auto known = chains.Find(offset)) {
-      end = *known;
-      break;
-    }
-    if (chunk % ChainMemo::RememberEvery == 0) passed.push_back(offset);
+  using Link = ChainMemo::Link;
+  return chains.Walk(offset, [&readAt, room](std::int64_t chunk) {
     HeaderBytes<4> id;
     HeaderBytes<4> length;
-    if (readAt(offset, id.Span())) break;
-    if (id.Bytes != TrackChunkId) {
-      end = offset;
-      break;
-    }
-    if (readAt(offset + ChunkLengthOffset, length.Span())) break;
-    offset += ChunkHeaderSize + std::int64_t{length.Be32<0>()};
-    if (offset >= room) {
-      end = offset;  // the last track reaches the end of the scanned file
-      break;
-    }
-  }
-  for (const std::int64_t chunk : passed) chains.Remember(chunk, end);
-  return end;
+    if (readAt(chunk, id.Span())) return Link::ShortRead();
+    if (id.Bytes != TrackChunkId) return Link::EndsAt(chunk);
+    if (readAt(chunk + ChunkLengthOffset, length.Span())) return Link::ShortRead();
+    const std::int64_t next = chunk + ChunkHeaderSize + std::int64_t{length.Be32<0>()};
+    // The last track reaches the end of the scanned file.
+    return next >= room ? Link::EndsAt(next) : Link::To(next);
+  });
 }
 
 }  // namespace
@@ -65,9 +53,56 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
 // test: both then judge against one size, read at the start of this pass, and the walk never
 // asks a file whose size cannot be read.
 Recognised RecogniseMidi(const Hit& hit) {
-  const auto size = MeasureMidi(hit.ReadAt, hit.Room, hit.Chains);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureMidi(hit.ReadAt, hit.Room, hit.Chains));
+}
+
+namespace {
+
+// The header chunk: "MThd", its 32-bit length, format, track count and time division.
+using MidiHeader = HeaderBytes<14>;
+constexpr std::uint32_t StandardHeaderLength = 6;
+constexpr std::uint16_t MaxFormat = 2;
+constexpr std::uint16_t SmptePrefix = 0x8000;
+// The high byte of an SMPTE division: -24, -25, -29 or -30 frames per second.
+constexpr std::uint8_t SmpteRates[] = {0xE8, 0xE7, 0xE3, 0xE2};
+constexpr std::array<std::uint8_t, 3> EndOfTrack = {0xFF, 0x2F, 0x00};
+
+bool DivisionHoldsUp(std::uint16_t division) {
+  if (division == 0) return false;
+  if (!(division & SmptePrefix)) return true;
+  const auto rate = static_cast<std::uint8_t>(division >> 8);
+  return std::find(std::begin(SmpteRates), std::end(SmpteRates), rate) != std::end(SmpteRates) &&
+         (division & 0xFF) != 0;
+}
+
+}  // namespace
+
+// The tracks lie back to back from the header's end to the measured size.
+StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size) {
+  MidiHeader header;
+  if (readAt(0, header.Span())) return MidiRule::HeaderLength;
+  if (header.Be32<4>() != StandardHeaderLength) return MidiRule::HeaderLength;
+  const std::uint16_t format = header.Be16<8>();
+  if (format > MaxFormat) return MidiRule::Format;
+  const std::uint16_t tracks = header.Be16<10>();
+  if (tracks == 0 || (format == 0 && tracks != 1)) return MidiRule::TrackCount;
+  if (!DivisionHoldsUp(header.Be16<12>())) return MidiRule::Division;
+
+  std::int64_t at = static_cast<std::int64_t>(header.Bytes.size());
+  if (at >= size) return MidiRule::Tracks;
+  for (int walked = 0; walked < MidiMaxTracksChecked && at < size; ++walked) {
+    HeaderBytes<4> length;
+    HeaderBytes<EndOfTrack.size()> last;
+    if (walked == tracks || readAt(at + ChunkLengthOffset, length.Span())) return MidiRule::Tracks;
+    const std::int64_t end = at + ChunkHeaderSize + std::int64_t{length.Be32<0>()};
+    if (length.Be32<0>() < EndOfTrack.size() ||
+        readAt(end - static_cast<std::int64_t>(EndOfTrack.size()), last.Span()) ||
+        last.Bytes != EndOfTrack) {
+      return MidiRule::Tracks;
+    }
+    at = end;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zephran

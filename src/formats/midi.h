@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -19,6 +21,24 @@ inline constexpr std::int64_t MidiStep = 4;
 // remembered in `chains` and taken from it when known.
 std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t room,
                                         ChainMemo::View chains = NoChainMemo());
+
+// What /STRICT holds a MIDI file to: a header chunk of length 6, format 0, 1 or 2, a track
+// count of 1 or more (exactly 1 for format 0), a time division in ticks or in one of the four
+// SMPTE frame rates, and 1 up to that count of track chunks, each ending with the end-of-track
+// event FFh 2Fh 00h.
+struct MidiRule {
+  static constexpr std::string_view HeaderLength = "header length 6";
+  static constexpr std::string_view Format = "format 0, 1 or 2";
+  static constexpr std::string_view TrackCount = "track count of 1 or more, 1 for format 0";
+  static constexpr std::string_view Division = "time division in ticks or SMPTE frames";
+  static constexpr std::string_view Tracks = "1 to track count tracks, each with its end";
+};
+
+// The first MidiMaxTracksChecked tracks are checked and a longer file is taken as it stands, so
+// that a hit costs a few reads even where crafted headers chain into each other's tracks.
+inline constexpr int MidiMaxTracksChecked = 64;
+
+StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size);
 
 Recognised RecogniseMidi(const Hit& hit);
 

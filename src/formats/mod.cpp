@@ -112,4 +112,37 @@ Recognised RecogniseModTz(const Hit& hit) {
   return RecogniseTag(hit, ModTag::DigitTz, DigitBeforeTagAt);
 }
 
+namespace {
+
+constexpr std::size_t SongLengthAt = 950;
+constexpr std::size_t FirstFinetuneAt = 44;  // then the volume; both in every sample record
+constexpr std::size_t FirstVolumeAt = 45;
+constexpr std::uint8_t MaxSongLength = 128;
+constexpr std::uint8_t MaxPatternNumber = 127;
+constexpr std::uint8_t MaxFinetune = 15;
+constexpr std::uint8_t MaxVolume = 64;
+
+// True when the byte at `firstAt` of every sample record is at most `most`.
+bool EverySampleAtMost(std::span<const std::uint8_t> header, std::size_t firstAt,
+                       std::uint8_t most) {
+  for (std::size_t k = 0; k < ModSampleCount; ++k) {
+    if (*U8At(header, firstAt + SampleRecordSize * k) > most) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StrictBreak StrictMod(const OffsetReader& readAt, std::int64_t) {
+  HeaderBytes<ModHeaderSize> header;
+  if (readAt(0, header.Span())) return ModRule::SongLength;
+  const std::uint8_t songLength = header.U8<SongLengthAt>();
+  if (songLength < 1 || songLength > MaxSongLength) return ModRule::SongLength;
+  const auto orders = header.Field<OrderTableOffset, ModOrderTableLength>();
+  if (*std::max_element(orders.begin(), orders.end()) > MaxPatternNumber) return ModRule::Orders;
+  if (!EverySampleAtMost(header.Bytes, FirstFinetuneAt, MaxFinetune)) return ModRule::Finetunes;
+  if (!EverySampleAtMost(header.Bytes, FirstVolumeAt, MaxVolume)) return ModRule::Volumes;
+  return std::nullopt;
+}
+
 }  // namespace zephran

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/kind.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -44,5 +46,18 @@ Recognised RecogniseModMk(const Hit& hit);
 Recognised RecogniseModChn(const Hit& hit);
 Recognised RecogniseMod1xCh(const Hit& hit);
 Recognised RecogniseModTz(const Hit& hit);
+
+// What /STRICT holds a module's header to. ProTracker and its successors store at most 128
+// patterns and a song of 1 to 128 positions; a sample's finetune is a nibble, its volume 0..64.
+// Loop points are not judged: early trackers stored loop starts in bytes, not words.
+struct ModRule {
+  static constexpr std::string_view SongLength = "song length 1 to 128";
+  static constexpr std::string_view Orders = "order entries 0 to 127";
+  static constexpr std::string_view Finetunes = "sample finetunes 0 to 15";
+  static constexpr std::string_view Volumes = "sample volumes 0 to 64";
+};
+
+// The rules for every tag: "M.K.", digit + "CHN", digit + "TZ " and "1" + digit + "CH".
+StrictBreak StrictMod(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

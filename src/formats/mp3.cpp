@@ -265,4 +265,34 @@ Recognised RecogniseUntaggedMp3(const Hit& hit) {
   return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room));
 }
 
+namespace {
+
+// The bits of the tag's flag byte that each version defines: 2.2 unsynchronised and
+// compressed, 2.3 also experimental, 2.4 also the footer.
+constexpr std::uint8_t DefinedTagFlags[] = {0xC0, 0xE0, 0xF0};  // versions 2.2, 2.3, 2.4
+constexpr std::uint8_t OldestTagVersion = 2;
+constexpr std::uint8_t EmphasisMask = 0x03;
+constexpr std::uint8_t ReservedEmphasis = 2;
+
+}  // namespace
+
+StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
+  std::int64_t frameAt = 0;
+  HeaderBytes<6> tag;  // "ID3", version, revision, flags
+  if (readAt(0, tag.Span())) return Mp3Rule::Emphasis;
+  if (tag.U8<0>() == 'I' && tag.U8<1>() == 'D' && tag.U8<2>() == '3') {
+    // The measure took the tag, so its version is 2 to 4.
+    const std::optional<Id3v2Tag> header = ReadId3v2Tag(readAt, size);
+    if (!header || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
+      return Mp3Rule::TagFlags;
+    }
+    frameAt = header->Size;
+  }
+  HeaderBytes<4> frame;
+  if (readAt(frameAt, frame.Span()) || (frame.U8<3>() & EmphasisMask) == ReservedEmphasis) {
+    return Mp3Rule::Emphasis;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zephran

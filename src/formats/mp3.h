@@ -10,6 +10,7 @@
 
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -42,5 +43,16 @@ std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64
 // The streams at an "ID3" hit and at a frame header hit, with the tag's title as UTF-8.
 Recognised RecogniseTaggedMp3(const Hit& hit);
 Recognised RecogniseUntaggedMp3(const Hit& hit);
+
+// What /STRICT holds an MPEG audio find to beyond its frame walk: an ID3v2 tag in front sets no
+// flag its version leaves undefined, and the first frame's emphasis is not the reserved value.
+struct Mp3Rule {
+  static constexpr std::string_view TagFlags = "ID3v2 flags that the tag's version defines";
+  static constexpr std::string_view Emphasis = "an emphasis that exists in the first frame";
+};
+
+// For the tagged and the untagged finds alike: a find that opens with "ID3" has its tag checked
+// and its first frame right after the tag.
+StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -1,6 +1,8 @@
 #include "formats/mtm.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace zephran {
 
@@ -76,6 +78,90 @@ Recognised RecogniseMtm(const Hit& hit) {
   const auto find = MeasureMtmAt(hit.ReadAt, hit.Room);
   if (!find) return Dropped();
   return Accepted({.Title = TitleFrom(find->Header.Field<0, MtmTitleWidth>()), .Size = find->Size});
+}
+
+namespace {
+
+// The whole 66-byte header, from the signature on; its offsets are module offsets.
+using MtmModuleHeader = HeaderBytes<66>;
+constexpr std::size_t VersionAt = 3;
+constexpr std::size_t ModuleTracksAt = 24;
+constexpr std::size_t ModuleLastPatternAt = 26;
+constexpr std::size_t LastOrderAt = 27;
+constexpr std::size_t ModuleSamplesAt = 30;
+constexpr std::size_t RowsPerTrackAt = 32;
+constexpr std::size_t ChannelsAt = 33;
+constexpr std::size_t PanningAt = 34;
+constexpr std::int64_t FirstSampleRecord = 66;
+constexpr std::size_t RecordLengthAt = 22;
+constexpr std::size_t RecordVolumeAt = 35;
+constexpr std::int64_t OrderTableSize = 128;
+constexpr std::size_t TrackNumberBytes = 64;  // per pattern: a 16-bit track for each of 32 channels
+
+constexpr std::uint8_t VersionMajorMask = 0xF0;
+constexpr std::uint8_t VersionOne = 0x10;
+constexpr std::uint8_t MaxRowsPerTrack = 64;
+constexpr std::uint8_t MaxChannels = 32;
+constexpr std::uint8_t MaxLastOrder = 127;
+constexpr std::uint8_t MaxPanning = 15;
+constexpr std::uint8_t MaxVolume = 64;
+
+StrictBreak HeaderBreak(const MtmModuleHeader& header) {
+  if ((header.U8<VersionAt>() & VersionMajorMask) != VersionOne) return MtmRule::Version;
+  if (header.U8<RowsPerTrackAt>() > MaxRowsPerTrack) return MtmRule::RowsPerTrack;
+  const std::uint8_t channels = header.U8<ChannelsAt>();
+  if (channels < 1 || channels > MaxChannels) return MtmRule::Channels;
+  if (header.U8<LastOrderAt>() > MaxLastOrder) return MtmRule::LastOrder;
+  const auto panning = header.Field<PanningAt, MaxChannels>();
+  if (std::any_of(panning.begin(), panning.begin() + channels,
+                  [](std::uint8_t pan) { return pan > MaxPanning; })) {
+    return MtmRule::Panning;
+  }
+  return std::nullopt;
+}
+
+bool SamplesHoldUp(std::span<const std::uint8_t> records, std::uint8_t samples) {
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t record = MtmSampleRecordSize * k;
+    if (AsSigned32(*Le32At(records, record + RecordLengthAt)) < 0) return false;
+    if (*U8At(records, record + RecordVolumeAt) > MaxVolume) return false;
+  }
+  return true;
+}
+
+// The pattern table: 32 track numbers per pattern, 0 for an empty channel.
+bool TracksHoldUp(std::span<const std::uint8_t> table, std::uint16_t tracks) {
+  for (std::size_t at = 0; at < table.size(); at += 2) {
+    if (*Le16At(table, at) > tracks) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t) {
+  MtmModuleHeader header;
+  if (readAt(0, header.Span())) return MtmRule::Version;
+  if (const StrictBreak broken = HeaderBreak(header)) return broken;
+  const std::uint16_t tracks = header.Le16<ModuleTracksAt>();
+  const std::uint8_t lastPattern = header.U8<ModuleLastPatternAt>();
+  const std::uint8_t samples = header.U8<ModuleSamplesAt>();
+
+  std::vector<std::uint8_t> records(MtmSampleRecordSize * samples);
+  if (readAt(FirstSampleRecord, records) || !SamplesHoldUp(records, samples)) {
+    return MtmRule::Samples;
+  }
+  const std::int64_t ordersAt = FirstSampleRecord + static_cast<std::int64_t>(records.size());
+  std::vector<std::uint8_t> orders(std::size_t{header.U8<LastOrderAt>()} + 1);
+  if (readAt(ordersAt, orders) || *std::max_element(orders.begin(), orders.end()) > lastPattern) {
+    return MtmRule::Orders;
+  }
+  const std::int64_t patternTableAt = ordersAt + OrderTableSize + TrackSize * tracks;
+  std::vector<std::uint8_t> table(TrackNumberBytes * (std::size_t{lastPattern} + 1));
+  if (readAt(patternTableAt, table) || !TracksHoldUp(table, tracks)) {
+    return MtmRule::Tracks;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zephran

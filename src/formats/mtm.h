@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "formats/byte_fields.h"
 #include "formats/kind.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -45,6 +47,22 @@ std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t 
 // start to the end of the scanned file.
 std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sampleTotal,
                                        std::int64_t room);
+
+// What /STRICT holds an MTM header to: MultiTracker 1.x wrote version bytes 10h..1Fh, 1 to 32
+// channels of up to 64 rows, 128 orders, panning positions 0..15, sample volumes 0..64; every
+// order names a stored pattern and every pattern names stored tracks (0 is the empty track).
+struct MtmRule {
+  static constexpr std::string_view Version = "version 1.x";
+  static constexpr std::string_view RowsPerTrack = "at most 64 rows per track";
+  static constexpr std::string_view Channels = "1 to 32 channels";
+  static constexpr std::string_view LastOrder = "last order index at most 127";
+  static constexpr std::string_view Panning = "panning positions 0 to 15 on the channels in use";
+  static constexpr std::string_view Samples = "sample lengths not negative, volumes 0 to 64";
+  static constexpr std::string_view Orders = "orders name stored patterns";
+  static constexpr std::string_view Tracks = "patterns name stored tracks";
+};
+
+StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t size);
 
 Recognised RecogniseMtm(const Hit& hit);
 

@@ -244,4 +244,20 @@ Recognised RecogniseOgg(const Hit& hit) {
                    .Size = ogg->Size});
 }
 
+namespace {
+
+constexpr std::size_t GranuleAt = 6;  // 64 bits, read as two halves
+constexpr std::size_t PageNumberAt = 18;
+
+}  // namespace
+
+StrictBreak StrictOgg(const OffsetReader& readAt, std::int64_t) {
+  HeaderBytes<PageHeaderSize> page;
+  if (readAt(0, page.Span()) || page.U8<FlagsAt>() != BeginsStream || page.Le32<GranuleAt>() != 0 ||
+      page.Le32<GranuleAt + 4>() != 0 || page.Le32<PageNumberAt>() != 0) {
+    return OggRule::FirstPage;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zephran

@@ -10,6 +10,7 @@
 #include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -55,5 +56,15 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
 
 // The stream at a hit, with the kind line, extension and UTF-8 title of its first stream.
 Recognised RecogniseOgg(const Hit& hit);
+
+// What /STRICT holds an Ogg stream to beyond its CRCs: a first page that only begins its stream
+// (no continued packet, no end), at granule position 0 and page number 0, as every encoder
+// writes the page of the codec's identification header.
+struct OggRule {
+  static constexpr std::string_view FirstPage =
+      "a first page that only begins, at granule 0, page 0";
+};
+
+StrictBreak StrictOgg(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

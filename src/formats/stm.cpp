@@ -1,5 +1,7 @@
 #include "formats/stm.h"
 
+#include <algorithm>
+
 namespace zephran {
 
 namespace {
@@ -44,6 +46,58 @@ Recognised RecogniseStm(const Hit& hit) {
   if (!size) return Dropped();
   return Accepted({.Title = TitleFrom(head.Field<0, StmTitleWidth>(), TitlePlacement::NextLine),
                    .Size = *size});
+}
+
+namespace {
+
+// The song from its title to the end of the order list.
+using StmFullHead = HeaderBytes<1168>;
+constexpr std::size_t FileTypeAt = 29;
+constexpr std::size_t VersionMajorAt = 30;
+constexpr std::size_t PatternCountAt = 33;
+constexpr std::size_t GlobalVolumeAt = 34;
+constexpr std::size_t LoopStartAt = 66;  // then the loop end and the volume, in every record
+constexpr std::size_t LoopEndAt = 68;
+constexpr std::size_t VolumeAt = 70;
+constexpr std::size_t OrdersAt = 1040;
+constexpr std::size_t OrderCount = 128;
+constexpr std::uint8_t ModuleType = 2;
+constexpr std::uint8_t VersionTwo = 2;
+constexpr std::uint8_t MaxPatterns = 64;
+constexpr std::uint8_t MaxVolume = 64;
+constexpr std::uint16_t NoLoop = 0xFFFF;
+constexpr std::uint8_t FirstEndOrder = 99;
+
+bool SampleHoldsUp(const StmFullHead& head, std::size_t record) {
+  const std::size_t at = RecordSize * record;
+  const std::uint16_t length = *Le16At(head.Bytes, LengthAt + at);
+  if (length == 0) return true;  // an empty record: its other fields mean nothing
+  const std::uint16_t loopEnd = *Le16At(head.Bytes, LoopEndAt + at);
+  return *U8At(head.Bytes, VolumeAt + at) <= MaxVolume &&
+         *Le16At(head.Bytes, LoopStartAt + at) <= length &&
+         (loopEnd == NoLoop || loopEnd <= length);
+}
+
+}  // namespace
+
+StrictBreak StrictStm(const OffsetReader& readAt, std::int64_t) {
+  StmFullHead head;
+  if (readAt(0, head.Span())) return StmRule::Orders;
+  if (head.U8<FileTypeAt>() != ModuleType) return StmRule::FileType;
+  if (head.U8<VersionMajorAt>() != VersionTwo) return StmRule::Version;
+  const std::uint8_t patterns = head.U8<PatternCountAt>();
+  if (patterns > MaxPatterns) return StmRule::Patterns;
+  if (head.U8<GlobalVolumeAt>() > MaxVolume) return StmRule::GlobalVolume;
+  for (std::size_t i = 0; i < StmInstrumentCount; ++i) {
+    if (!SampleHoldsUp(head, i)) return StmRule::Samples;
+  }
+  const auto orders = head.Field<OrdersAt, OrderCount>();
+  if (std::any_of(orders.begin(), orders.end(), [patterns](std::uint8_t order) {
+        return order >= patterns && order < FirstEndOrder;
+      })) {
+    return StmRule::Orders;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zephran

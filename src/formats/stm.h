@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/byte_fields.h"
 #include "formats/kind.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -32,5 +34,19 @@ using StmHead = HeaderBytes<StmHeadSize>;
 std::int64_t MeasureStm(const StmHead& head);
 
 Recognised RecogniseStm(const Hit& hit);
+
+// What /STRICT holds an STM header to: Scream Tracker 2 writes file type 2 (a module) and
+// version 2.x, at most 64 patterns, volumes 0..64, loops inside their sample (loop end FFFFh:
+// none), and orders that name a stored pattern or end the song (99 and above).
+struct StmRule {
+  static constexpr std::string_view FileType = "file type 2";
+  static constexpr std::string_view Version = "version 2.x";
+  static constexpr std::string_view Patterns = "at most 64 patterns";
+  static constexpr std::string_view GlobalVolume = "global volume 0 to 64";
+  static constexpr std::string_view Samples = "sample volumes 0 to 64, loops inside the sample";
+  static constexpr std::string_view Orders = "orders name stored patterns or end the song";
+};
+
+StrictBreak StrictStm(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -23,6 +25,24 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 // The walk from a block on is remembered in `chains` and taken from it when known.
 std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room,
                                        ChainMemo::View chains = NoChainMemo());
+
+// What /STRICT holds a VOC file to: 1Ah after the signature, a first block at 26 or later, the
+// check word that matches the version (~version + 1234h), blocks of the length their type has
+// (sound data with a codec that exists: 8-bit, Creative ADPCM, 16-bit, A-law, mu-law), and a
+// chain that ends with the terminator, type 0.
+struct VocRule {
+  static constexpr std::string_view Marker = "byte 1Ah after the signature";
+  static constexpr std::string_view HeaderSize = "first block at offset 26 or later";
+  static constexpr std::string_view Version = "check word that matches the version";
+  static constexpr std::string_view Blocks = "block lengths and codecs of their types";
+  static constexpr std::string_view Terminator = "a chain that ends with a terminator";
+};
+
+// The first VocMaxBlocksChecked blocks are checked and a longer chain is taken as it stands, so
+// that a hit costs a few reads even where crafted headers lead into one long chain.
+inline constexpr int VocMaxBlocksChecked = 64;
+
+StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size);
 
 Recognised RecogniseVoc(const Hit& hit);
 

@@ -1,5 +1,8 @@
 #include "formats/wav.h"
 
+#include <algorithm>
+#include <span>
+
 #include "formats/byte_fields.h"
 
 namespace zephran {
@@ -20,9 +23,74 @@ std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t r
 Recognised RecogniseWav(const Hit& hit) {
   HeaderBytes<4> length;
   if (hit.ReadAt(ChunkLengthOffset, length.Span())) return Dropped();
-  const auto size = MeasureWav(length.Le32<0>(), hit.Room);
-  if (!size) return Dropped();
-  return Accepted({.Size = *size});
+  return AcceptedSize(MeasureWav(length.Le32<0>(), hit.Room));
+}
+
+namespace {
+
+using FormHeader = HeaderBytes<12>;  // "RIFF", the length and the form type
+constexpr std::int64_t FirstChunk = 12;
+using ChunkHeader = HeaderBytes<8>;  // name and 32-bit little-endian length
+constexpr std::int64_t ChunkHeaderSize = 8;
+// Real waves hold a handful of chunks; the bound keeps a crafted form of millions of empty
+// chunks from costing a read each.
+constexpr int MaxChunksWalked = 1024;
+
+// The format chunk's fields up to the bits per sample.
+using FormatFields = HeaderBytes<16>;
+constexpr std::uint32_t MinFormatSize = 14;
+constexpr std::uint16_t PcmTag = 1;
+constexpr std::uint16_t MaxPcmBits = 32;
+
+bool IsName(std::span<const std::uint8_t, 4> name, std::string_view text) {
+  return std::equal(name.begin(), name.end(), text.begin());
+}
+
+bool FormatHoldsUp(const FormatFields& format, std::uint32_t length) {
+  const std::uint16_t channels = format.Le16<2>();
+  const std::uint16_t blockAlign = format.Le16<12>();
+  if (channels == 0 || format.Le32<4>() == 0 || blockAlign == 0) return false;
+  if (format.Le16<0>() != PcmTag) return true;
+  if (length < FormatFields{}.Bytes.size()) return false;  // PCM needs its bits per sample
+  const std::uint16_t bits = format.Le16<14>();
+  return bits >= 1 && bits <= MaxPcmBits && blockAlign == channels * ((bits + 7) / 8);
+}
+
+}  // namespace
+
+StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size) {
+  FormHeader form;
+  if (readAt(0, form.Span()) || !IsName(form.Field<8, 4>(), "WAVE")) return WavRule::Form;
+  bool format = false;
+  bool data = false;
+  std::int64_t at = FirstChunk;
+  for (int walked = 0; walked < MaxChunksWalked && at + ChunkHeaderSize <= size; ++walked) {
+    ChunkHeader chunk;
+    if (readAt(at, chunk.Span())) return WavRule::Chunks;
+    const auto name = chunk.Field<0, 4>();
+    const std::uint32_t length = chunk.Le32<4>();
+    if (!std::all_of(name.begin(), name.end(), IsPrintableAscii)) return WavRule::Chunks;
+    // A chunk may run past the form's end only as its last one, as the data of a RIFF length
+    // written short do (pingus-data's letsgo.wav, 4 bytes).
+    const bool last = at + ChunkHeaderSize + length >= size;
+    if (IsName(name, "fmt ")) {
+      FormatFields fields;
+      const auto stored = fields.Span().first(std::min<std::size_t>(length, fields.Bytes.size()));
+      if (data || length < MinFormatSize || readAt(at + ChunkHeaderSize, stored) ||
+          !FormatHoldsUp(fields, length)) {
+        return WavRule::Format;
+      }
+      format = true;
+    } else if (IsName(name, "data")) {
+      if (!format) return WavRule::Format;
+      data = true;
+    }
+    if (last) break;
+    at += ChunkHeaderSize + length + (length & 1);  // an odd length is followed by a pad byte
+  }
+  if (!format) return WavRule::Format;
+  if (!data) return WavRule::Data;
+  return std::nullopt;
 }
 
 }  // namespace zephran

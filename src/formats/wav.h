@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/kind.h"
+#include "formats/strict.h"
 
 namespace zephran {
 
@@ -13,6 +15,20 @@ inline constexpr std::int64_t WavStep = 4;
 // The size of a RIFF file whose chunk length field holds `chunkLength`, when it fits in the
 // `room` bytes from its start to the end of the scanned file.
 std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t room);
+
+// What /STRICT holds a RIFF file to: form type "WAVE"; chunks with names of printable
+// characters, back to back inside the form, of which only the last may run past its end (real
+// files lack the pad byte of an odd last chunk, and one has a RIFF length 4 bytes short); a "fmt "
+// chunk before the "data" chunk, of 14 bytes or more, with 1 or more channels, a sample rate and a
+// block size, and for PCM a block of channels times the bytes per sample.
+struct WavRule {
+  static constexpr std::string_view Form = "form type WAVE";
+  static constexpr std::string_view Chunks = "chunks with printable names";
+  static constexpr std::string_view Format = "a format chunk before the data, in range";
+  static constexpr std::string_view Data = "a data chunk";
+};
+
+StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size);
 
 Recognised RecogniseWav(const Hit& hit);
 

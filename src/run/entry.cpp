@@ -3,22 +3,14 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/json_report.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
-#include "scan/messages.h"
 #include "scan/scan_file.h"
-#include "version.h"
 
 namespace zephran {
 
 namespace {
-
-constexpr std::string_view Usage =
-    "Запускай: ZEPHRAN.EXE [путь]<маска файлов> [ключи]\n"
-    "Ключи: /STM, /S3M, /MOD, /MTM, /VOC, /MID, /WAV, /XM - искать музоны только\n"
-    "       такого типа. Если ключи не указаны, то искать музоны всех типов.\n"
-    "Примеры: ZEPHRAN.EXE *.dat\n"
-    "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
 // The arguments after the mask that the shell expanded from it: existing regular files that
 // are not switch texts. They join the file list and do not count for the signature table; nor
@@ -28,6 +20,8 @@ constexpr std::string_view Usage =
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
+  bool Strict = false;
+  bool Json = false;  // the report for scripts
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
@@ -35,9 +29,14 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
   sorted.ForTable.push_back(arguments[0]);
   for (const std::string& argument : arguments.subspan(1)) {
     // A switch, or a text that names nothing, counts for the table; an existing regular file
-    // joins the list; any other name that exists (a directory, say) is left out.
+    // joins the list; any other name that exists (a directory, say) is left out. A modifier
+    // sets its flag and counts for nothing.
     const bool isSwitch = IsSwitchText(argument);
-    if (!isSwitch && files.IsRegularFile(argument)) {
+    if (IsStrictSwitch(argument)) {
+      sorted.Strict = true;
+    } else if (IsJsonSwitch(argument)) {
+      sorted.Json = true;
+    } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
     } else if (isSwitch || !files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
@@ -59,32 +58,34 @@ bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
 int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.SaveAllFlag = false;
   run.SkipAllFlag = false;
-  run.Con.Write(Banner);
+  const SortedArguments sorted =
+      arguments.empty() ? SortedArguments{} : SortArguments(run.Files, arguments);
+  if (sorted.Json) run.Out = std::make_unique<JsonReport>(run.Con);
+  run.Out->Banner();
   if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
-    run.Con.Write(Usage);
+    run.Out->Usage();
     return 0;
   }
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRecognisers(run.Table);
   run.ScanCursor = 0;
   run.OutputCounter = 0;
-  const SortedArguments sorted = SortArguments(run.Files, arguments);
   BuildSignatureTable(run.Table, sorted.ForTable);
+  run.Strict = sorted.Strict;
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {
-    run.Con.Write(Bel);
-    run.Con.Write("Не найдено файлов для обработки\n");
+    run.Out->NoFileFound(arguments[0]);
     return 1;
   }
+  int exitCode = 0;
   try {
     for (const std::string& path : run.FileNameList) ScanFile(run, path);
   } catch (const EndOfRun& end) {
-    run.Con.RestoreSavedAttribute();
-    return end.ExitCode;
+    exitCode = end.ExitCode;
   }
-  run.Con.RestoreSavedAttribute();
-  return 0;
+  run.Out->RunEnds(exitCode);
+  return exitCode;
 }
 
 }  // namespace zephran

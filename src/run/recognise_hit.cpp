@@ -1,6 +1,5 @@
 #include "run/recognise_hit.h"
 
-#include "extract/find_report.h"
 #include "extract/offer_save.h"
 #include "extract/saved_copy_patch.h"
 #include "scan/block_io.h"
@@ -9,14 +8,17 @@ namespace zephran {
 
 namespace {
 
-// A find as the row and the hit complete it: the row's kind line and extension where the
-// recogniser named none, and the start of the find.
+// A find as the row and the hit complete it: the row's name, its kind line and extension where
+// the recogniser named none, and the start of the find.
 class CompletedFinds final : public FindAnnouncer {
  public:
   CompletedFinds(RunState& run, const KindRow& row, std::int64_t start)
-      : Reporter_(run), Row_(row), Start_(start) {}
+      : Report_(*run.Out), Row_(row), Start_(start) {
+    Report_.FindBegins();
+  }
 
   void Complete(Find& find) const {
+    find.Name = Row_.Name;
     if (find.Kind.empty()) find.Kind = Row_.Kind;
     if (find.Extension.empty()) find.Extension = Row_.Extension;
     find.Start = Start_;
@@ -24,15 +26,29 @@ class CompletedFinds final : public FindAnnouncer {
   void Show(const Find& soFar) override {
     Find find = soFar;
     Complete(find);
-    Reporter_.Show(find);
+    Report_.ShowFind(find);
   }
-  void ShowCompleted(const Find& find) { Reporter_.Show(find); }
+  void ShowCompleted(const Find& find) { Report_.ShowFind(find); }
 
  private:
-  FindReporter Reporter_;
+  Report& Report_;
   const KindRow& Row_;
   std::int64_t Start_;
 };
+
+// Shows nothing: in a strict run a find is shown only once it has kept its kind's rules, so
+// that a hit they drop leaves no line, not even of a kind that announces its finds early.
+class Unannounced final : public FindAnnouncer {
+ public:
+  void Show(const Find&) override {}
+};
+
+// True when a find of the row is kept: always, and in a strict run when it keeps the row's
+// header rules.
+bool KeptByRun(const RunState& run, const KindRow& row, const OffsetReader& readAt,
+               const Find& find) {
+  return !run.Strict || !row.Strict || !row.Strict(readAt, *find.Size);
+}
 
 }  // namespace
 
@@ -45,20 +61,24 @@ void RecogniseHit(RunState& run, const KindRow& row) {
     return;
   }
   CompletedFinds finds(run, row, start);
+  Unannounced unannounced;
+  FindAnnouncer& announce = run.Strict ? static_cast<FindAnnouncer&>(unannounced) : finds;
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
   };
   const ChainMemo::View chains =
       row.Chains ? run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, *row.Chains, start)
                  : NoChainMemo();
-  Recognised result = row.Recognise({readAt, start, run.FileSizeSnapshot - start, finds, chains});
-  if (result.Found) {
+  Recognised result =
+      row.Recognise({readAt, start, run.FileSizeSnapshot - start, announce, chains});
+  if (result.Found && KeptByRun(run, row, readAt, *result.Found)) {
     Find& find = *result.Found;
     finds.Complete(find);
     finds.ShowCompleted(find);
     if (claim) *claim = {start, start + *find.Size};  // saved or not
     const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
     if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
+    if (saved) run.Out->Saved(*saved);
   }
   run.ScanCursor += result.Step.value_or(row.Step);  // to whatever OfferSave left there
 }

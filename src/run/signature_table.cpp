@@ -53,6 +53,12 @@ bool IsSwitchText(std::string_view argument) {
              KindTable, [argument](const KindRow& row) { return RowEnabledBy(row, argument); });
 }
 
+bool IsStrictSwitch(std::string_view argument) {
+  return argument == "/STRICT" || argument == "/strict";
+}
+
+bool IsJsonSwitch(std::string_view argument) { return argument == "/JSON" || argument == "/json"; }
+
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   table.resize(SignatureSlotCount);
   for (SignatureSlot& slot : table) slot.Signature.clear();

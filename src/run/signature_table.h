@@ -44,6 +44,13 @@ void BindRecognisers(SignatureTable& table);
 // "/mod", ...).
 bool IsSwitchText(std::string_view argument);
 
+// True for "/STRICT" and "/strict": a modifier, which enables no slot and is no kind switch.
+bool IsStrictSwitch(std::string_view argument);
+
+// True for "/JSON" and "/json": a modifier that chooses the report for scripts; it enables no
+// slot and is no kind switch.
+bool IsJsonSwitch(std::string_view argument);
+
 // arguments[0] is the mask; the rest are switches or ignored texts. With kind switches among
 // them (a row's or "/ALL"), exactly the slots they name are filled; with only modifiers, or
 // nothing, the DefaultSlotCount first slots; with any other text and no kind switch, none.

@@ -1,13 +1,10 @@
 #include "scan/block_io.h"
 
-#include "scan/messages.h"
-
 namespace zephran {
 
 bool ReadChecked(RunState& run, File& file, std::int64_t position, std::span<std::uint8_t> into) {
   if (file.ReadAt(position, into) == into.size()) return false;
-  run.Con.Write(Bel);
-  run.Con.Write("Ошибка чтения\n");
+  run.Out->Failed(Failure::Read);
   run.ScanCursor = run.FileSizeSnapshot;
   return true;
 }
@@ -20,8 +17,7 @@ bool WriteChecked(RunState& run, File& file, std::int64_t position,
 }
 
 void ReportWriteFailure(RunState& run) {
-  run.Con.Write(Bel);
-  run.Con.Write("Ошибка записи\n");
+  run.Out->Failed(Failure::Write);
   run.ScanCursor = run.FileSizeSnapshot;
 }
 

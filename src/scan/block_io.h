@@ -18,8 +18,9 @@ namespace zephran {
 [[nodiscard]] bool WriteChecked(RunState& run, File& file, std::int64_t position,
                                 std::span<const std::uint8_t> bytes);
 
-// WriteChecked's failure path, for a write that could not even begin (a file that did not
-// open): BEL, "Ошибка записи", and the ScanCursor to the FileSizeSnapshot.
+// WriteChecked's failure path, for a write that failed some other way (a file that did not
+// open, an output that could not be cut back): BEL, "Ошибка записи", and the ScanCursor to the
+// FileSizeSnapshot.
 void ReportWriteFailure(RunState& run);
 
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <string_view>
 
 #include "formats/byte_fields.h"
 
@@ -48,30 +47,26 @@ bool IsPklite(File& file) {
 }
 
 // The packer named by the 8 bytes at the program's entry point, if any.
-std::optional<std::string_view> NameEntryPacker(File& file) {
+std::optional<Packer> NameEntryPacker(File& file) {
   const std::uint32_t paragraphs = ReadWord(file, HeaderParagraphsOffset);
   const std::uint32_t ip = ReadWord(file, EntryIpCsOffset);
   const std::uint32_t cs = ReadWord(file, EntryIpCsOffset + 2);
   const std::int64_t entry = (paragraphs + cs) * 16 + ip;
   const std::optional<Group> first = ReadGroup(file, entry);
   const std::optional<Group> second = ReadGroup(file, entry + 4);
-  if (first == DietEntry) return "Упакован DIET'ом";
-  if (first == LzexeEntry[0] && second == LzexeEntry[1]) return "Упакован LZEXE";
-  if (first == ProPackEntry[0] && second == ProPackEntry[1]) return "Упакован PRO-PACK'ом";
+  if (first == DietEntry) return Packer::Diet;
+  if (first == LzexeEntry[0] && second == LzexeEntry[1]) return Packer::Lzexe;
+  if (first == ProPackEntry[0] && second == ProPackEntry[1]) return Packer::ProPack;
   return std::nullopt;
 }
 
-void ReportExecutable(RunState& run, File& file) {
-  run.Con.Write("ВНИМАНИЕ! Файл является EXEшником\n");
+ExecutableNotice ExamineExecutable(File& file) {
   if (ReadGroup(file, EntryIpCsOffset) == PkliteEntry) {
-    if (IsPklite(file)) run.Con.Write("Упакован PKLITE'ом\n");
-    return;
+    if (IsPklite(file)) return {.NamedPacker = Packer::Pklite};
+    return {};
   }
-  if (auto packer = NameEntryPacker(file)) {
-    run.Con.Write(std::string(*packer) + "\n");
-    return;
-  }
-  if (ReadWord(file, RelocationCountOffset) < 2) run.Con.Write("Файл возможно упакован\n");
+  if (auto packer = NameEntryPacker(file)) return {.NamedPacker = packer};
+  return {.PossiblyPacked = ReadWord(file, RelocationCountOffset) < 2};
 }
 
 }  // namespace
@@ -83,9 +78,7 @@ void CheckExecutable(RunState& run) {
   if (file.ReadAt(0, signature) != signature.size() || signature[0] != 'M' || signature[1] != 'Z') {
     return;
   }
-  run.Con.SetColour(PcColour::LightMagenta);
-  ReportExecutable(run, file);
-  run.Con.RestoreSavedAttribute();
+  run.Out->Executable(ExamineExecutable(file));
 }
 
 }  // namespace zephran

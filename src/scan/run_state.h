@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "formats/kind.h"
+#include "scan/console_report.h"
+#include "scan/report.h"
 #include "scan/scan_window.h"
 #include "scan/signature_slot.h"
 
@@ -20,6 +22,9 @@ struct RunState {
 
   Console& Con;
   FileSystem& Files;
+  // Where everything the run tells its user goes: the console's words unless the run chose
+  // the report for scripts.
+  std::unique_ptr<Report> Out = std::make_unique<ConsoleReport>(Con);
 
   SignatureTable Table{};
   std::vector<std::string> FileNameList;
@@ -44,6 +49,8 @@ struct RunState {
   std::uint16_t OutputCounter = 0;
   bool SaveAllFlag = false;
   bool SkipAllFlag = false;
+  // "/STRICT": every find must also keep its kind's header rules (formats/strict.h).
+  bool Strict = false;
 };
 
 // Thrown to end the run at once with an exit code; caught by the entry routine only.

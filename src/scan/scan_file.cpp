@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "console/text.h"
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
-#include "scan/messages.h"
 #include "scan/scan_window.h"
 #include "scan/signature_search.h"
 #include "scan/spinner.h"
@@ -74,16 +72,14 @@ class SpinnerSteps {
 
 void HandleHit(RunState& run, std::int64_t position, std::size_t slot) {
   run.ScanCursor = position;
-  run.Con.Write(EraseSpinner);
-  run.Con.SetColour(PcColour::LightCyan);
+  run.Out->HitBegins();
   run.Table[slot].Recognise(run);
-  run.Con.RestoreSavedAttribute();
+  run.Out->HitEnds();
   run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
 }
 
 PassResult EndOfFile(RunState& run) {
-  run.Con.Write(EraseSpinner);
-  run.Con.Write("\n");
+  run.Out->FileEnds();
   return PassResult::FileDone;
 }
 
@@ -134,8 +130,7 @@ void SearchWindow(ScanWindow& window, const SignatureSearch& search, std::int64_
 PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   run.FileSizeSnapshot = run.SourceFile->Size();
   if (run.ScanCursor > run.FileSizeSnapshot) {
-    run.Con.Write(Bel);
-    run.Con.Write("критическая ошибка\n");
+    run.Out->Failed(Failure::Critical);
     return PassResult::FileDone;
   }
   const PassChunks chunks{run.ScanCursor, run.FileSizeSnapshot};
@@ -169,7 +164,8 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
   }
 }
 
-// Forgets the window when the file is closed, on every way out.
+// Forgets the window, and waits for its read ahead, before the file is closed, on every way
+// out.
 struct WindowForFile {
   explicit WindowForFile(ScanWindow& window) : Window(window) {}
   ~WindowForFile() { Window.Drop(); }
@@ -182,25 +178,24 @@ struct WindowForFile {
 
 void ScanFile(RunState& run, const std::string& path) {
   if (path == "REALITY.FC") {
-    run.Con.Write("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM\n");
+    run.Out->FileRefused(path);
     return;
   }
   run.SourceFile = run.Files.OpenForReading(path);
   if (!run.SourceFile) {
-    run.Con.Write(Bel);
-    run.Con.Write("Не могу открыть файл " + PrintablePath(path) + "\n");
+    run.Out->FileUnopened(path);
     return;
   }
-  run.Con.SetColour(PcColour::Yellow);
-  run.Con.Write(PrintablePath(path) + "  \n");
-  run.Con.RestoreSavedAttribute();
+  run.Out->FileBegins(path, run.SourceFile->Size());
   CheckExecutable(run);
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
   run.Claims = {};
   const SignatureSearch search(run.Table);
-  const WindowForFile window(run.Window);
-  while (ScanPass(run, search) == PassResult::Restart) {
+  {
+    const WindowForFile window(run.Window);
+    while (ScanPass(run, search) == PassResult::Restart) {
+    }
   }
   run.SourceFile.reset();
 }

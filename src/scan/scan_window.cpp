@@ -1,22 +1,55 @@
 #include "scan/scan_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zephran {
 
 static_assert(ScanWindowFirstReach == ScanBufferSize);
 
+ScanWindow::PendingRead::PendingRead(PendingRead&& other) noexcept
+    : File_(std::exchange(other.File_, nullptr)), Read_(other.Read_) {}
+
+ScanWindow::PendingRead& ScanWindow::PendingRead::operator=(PendingRead&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    File_ = std::exchange(other.File_, nullptr);
+    Read_ = other.Read_;
+  }
+  return *this;
+}
+
+void ScanWindow::PendingRead::Start(File& file, ReadAhead read, std::int64_t position,
+                                    std::span<std::uint8_t> into) {
+  Discard();
+  File_ = &file;
+  Read_ = read;
+  file.StartReadAhead(position, into);
+}
+
+std::size_t ScanWindow::PendingRead::Finish() {
+  File* file = std::exchange(File_, nullptr);
+  return file != nullptr ? file->FinishReadAhead() : 0;
+}
+
+void ScanWindow::PendingRead::Discard() { (void)Finish(); }
+
 ScanWindow::ScanWindow(std::size_t capacity, std::size_t keepBehind)
     : Capacity_(std::max(capacity, 2 * (keepBehind + ScanBufferSize))),
       KeepBehind_(keepBehind),
+      Reserve_(keepBehind + ScanBufferSize),
       Reach_(Capacity_) {}
+
+ScanWindow::~ScanWindow() { Ahead_.Discard(); }
 
 bool ScanWindow::IsCurrent(const File& source, std::int64_t sizeSnapshot) const {
   return Source_ == &source && sizeSnapshot == SizeWhenRead_;
 }
 
 void ScanWindow::StartAt(std::int64_t position) {
+  Ahead_.Discard();
   Begin_ = position;
+  Offset_ = 0;
   Length_ = 0;
   ShortRead_ = false;
   Learned = Progress{position, position, std::nullopt};
@@ -39,26 +72,58 @@ void ScanWindow::BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t
   }
 }
 
-void ScanWindow::MoveOn(std::int64_t keepFrom) {
-  if (!Buffer_) Buffer_.reset(new std::uint8_t[Capacity_]);  // left uninitialised: reads fill it
-  const auto half = static_cast<std::int64_t>(Capacity_ / 2);
-  const std::int64_t keep = std::clamp(keepFrom - static_cast<std::int64_t>(KeepBehind_),
-                                       std::max(Begin_, End() - half), End());
-  const auto dropped = static_cast<std::size_t>(keep - Begin_);
-  std::copy(Buffer_.get() + dropped, Buffer_.get() + Length_, Buffer_.get());
-  Begin_ = keep;
-  Length_ -= dropped;
+// The next read: the stretch from End() on, as far as the reach and the size snapshot go, into
+// the spare buffer from its byte `at` on.
+ScanWindow::ReadAhead ScanWindow::NextRead(std::size_t at) {
   const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(std::min(Capacity_ - Length_, Reach_)), SizeWhenRead_ - End()));
-  const std::size_t got = Source_->ReadAt(End(), {Buffer_.get() + Length_, wanted});
-  Length_ += got;
-  if (got < wanted) ShortRead_ = true;
+      static_cast<std::int64_t>(std::min(Capacity_ - at, Reach_)), SizeWhenRead_ - End()));
   Reach_ = std::min(Capacity_, 2 * Reach_);
+  return {at, wanted};
+}
+
+std::span<std::uint8_t> ScanWindow::SpareFor(const ReadAhead& read) {
+  return {Buffers_[1 - Current_].get() + read.At, read.Wanted};
+}
+
+void ScanWindow::MoveOn(std::int64_t keepFrom) {
+  for (auto& buffer : Buffers_) {
+    if (!buffer) buffer.reset(new std::uint8_t[Capacity_]);  // left uninitialised: reads fill it
+  }
+  // The stretch read ahead, or else read now: an empty window takes the whole buffer, one with
+  // bytes to keep leaves room for them.
+  ReadAhead read{};
+  std::size_t got = 0;
+  if (Ahead_) {
+    read = Ahead_.Read();
+    got = Ahead_.Finish();
+  } else {
+    read = NextRead(Length_ == 0 ? 0 : Reserve_);
+    got = Source_->ReadAt(End(), SpareFor(read));
+  }
+  const std::int64_t keep =
+      std::clamp(keepFrom - static_cast<std::int64_t>(KeepBehind_),
+                 std::max(Begin_, End() - static_cast<std::int64_t>(read.At)), End());
+  const auto kept = static_cast<std::size_t>(End() - keep);
+  const std::uint8_t* keptBytes = Window() + (Length_ - kept);
+  Current_ = 1 - Current_;
+  Offset_ = read.At - kept;
+  std::copy_n(keptBytes, kept, Buffers_[Current_].get() + Offset_);
+  Begin_ = keep;
+  Length_ = kept + got;
+  ShortRead_ = got < read.Wanted;
+  // Reads ahead only while the reads take the whole window: after a question the file is read
+  // afresh in growing steps, and a find close behind would throw a read ahead away.
+  if (!ShortRead_ && End() < SizeWhenRead_ && Reach_ == Capacity_) {
+    const ReadAhead next = NextRead(Reserve_);
+    Ahead_.Start(*Source_, next, End(), SpareFor(next));
+  }
 }
 
 void ScanWindow::Drop() {
+  Ahead_.Discard();
   Source_ = nullptr;
   Begin_ = 0;
+  Offset_ = 0;
   Length_ = 0;
   ShortRead_ = false;
   Learned = Progress{};
@@ -100,7 +165,7 @@ bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64
   if (!IsCurrent(source, sizeSnapshot)) return false;
   const auto size = static_cast<std::int64_t>(into.size());
   if (position >= Begin_ && position <= End() - size) {
-    std::copy_n(Buffer_.get() + (position - Begin_), into.size(), into.begin());
+    std::copy_n(Window() + (position - Begin_), into.size(), into.begin());
     return true;
   }
   // A field beyond the window: from the pages, as far as the size snapshot reaches. A page

@@ -45,22 +45,35 @@ inline constexpr std::size_t WalkPageCount = 16;
 // (the copy, a patch of the saved file) come before the next pass reads a fresh window.
 // Another program may rewrite the file while a question waits for its answer, so every
 // question drops the window too: what follows is read from the file as it then is.
+//
+// The window has two buffers: once its reads take the whole window, the file's next stretch is
+// read ahead into the one (File::StartReadAhead) while the scan searches the other, under the
+// same size snapshot. Moving on waits for that read and carries the kept bytes over in front
+// of it. Whatever drops the window or starts it afresh waits for a read ahead in flight and
+// throws its bytes away.
 class ScanWindow {
  public:
-  // The capacity must hold the kept bytes and a whole chunk with its look-ahead twice over.
+  // The capacity of each buffer must hold the kept bytes and a whole chunk with its
+  // look-ahead twice over.
   explicit ScanWindow(std::size_t capacity = ScanWindowSize,
                       std::size_t keepBehind = ScanWindowKeepBehind);
+  // Waits for a read ahead in flight, whose buffer it would otherwise free under it.
+  ~ScanWindow();
+  ScanWindow(ScanWindow&&) = default;
+  ScanWindow& operator=(ScanWindow&&) = default;
 
   // Makes the window fit for a pass from the cursor through `source` under its size snapshot:
   // drops everything when it is no longer current, and starts empty at the cursor when the
   // cursor lies outside it. What the search learned stays while it covers the cursor.
   void BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor);
   // Moves on through the file: keeps the bytes from `keepFrom` less the keep-behind (at most
-  // half the window), then reads the file from End() on, up to the size snapshot, into the
-  // rest. A read that falls short leaves ShortRead() set: the file ended early or failed there.
+  // a chunk read and the keep-behind), and puts the next stretch of the file, from End() on
+  // and up to the size snapshot, behind them. A read that falls short leaves ShortRead() set:
+  // the file ended early or failed there. Unless it did, or the file ends, the stretch after
+  // that is read ahead meanwhile.
   void MoveOn(std::int64_t keepFrom);
-  // Forgets the bytes, the file they came from and all that was learned from them; the next
-  // window is read whole.
+  // Forgets the bytes, a read ahead, the file they came from and all that was learned from
+  // them; the next window is read whole.
   void Drop();
   // Drops the window after a question or a save, when the file may have changed: the next
   // window starts with a short read and grows.
@@ -80,7 +93,7 @@ class ScanWindow {
   std::int64_t Begin() const { return Begin_; }
   std::int64_t End() const { return Begin_ + static_cast<std::int64_t>(Length_); }
   bool ShortRead() const { return ShortRead_; }
-  std::span<const std::uint8_t> Bytes() const { return {Buffer_.get(), Length_}; }
+  std::span<const std::uint8_t> Bytes() const { return {Window(), Length_}; }
 
   // What the search has learned: no position in [SearchedFrom, SearchedTo) holds a hit, and
   // Found, when set, is the hit at SearchedTo. Kept across passes while the window is current.
@@ -92,8 +105,17 @@ class ScanWindow {
   Progress Learned;
 
  private:
+  // A read of the stretch from End() on, made into the spare buffer from its byte `At` on.
+  struct ReadAhead {
+    std::size_t At;
+    std::size_t Wanted;
+  };
+
   bool IsCurrent(const File& source, std::int64_t sizeSnapshot) const;
   void StartAt(std::int64_t position);
+  ReadAhead NextRead(std::size_t at);
+  std::span<std::uint8_t> SpareFor(const ReadAhead& read);
+  const std::uint8_t* Window() const { return Buffers_[Current_].get() + Offset_; }
   void ForgetWalks();
   // The page that holds `position`, read when it is not at hand; nullptr when it reads short.
   const std::vector<std::uint8_t>* PageAt(std::int64_t position);
@@ -103,9 +125,38 @@ class ScanWindow {
     std::vector<std::uint8_t> Bytes;
   };
 
+  // A read ahead in flight, or done and not yet taken. Whatever replaces or forgets it waits
+  // for it first; moving it hands it over.
+  class PendingRead {
+   public:
+    PendingRead() = default;
+    PendingRead(PendingRead&& other) noexcept;
+    PendingRead& operator=(PendingRead&& other) noexcept;
+    ~PendingRead() { Discard(); }
+
+    void Start(File& file, ReadAhead read, std::int64_t position, std::span<std::uint8_t> into);
+    explicit operator bool() const { return File_ != nullptr; }
+    const ReadAhead& Read() const { return Read_; }
+    // Waits for the read and returns the bytes it moved; nothing is pending afterwards.
+    std::size_t Finish();
+    void Discard();
+
+   private:
+    File* File_ = nullptr;
+    ReadAhead Read_{};
+  };
+
   std::size_t Capacity_;
   std::size_t KeepBehind_;
-  std::unique_ptr<std::uint8_t[]> Buffer_;  // allocated on first use, once
+  // Declared before the buffers, so that moving a window over this one waits for this one's
+  // read before its buffers go.
+  PendingRead Ahead_;
+  // Room before a read ahead for the bytes kept when the window moves on to it.
+  std::size_t Reserve_;
+  // The window's buffer and the spare one; allocated on first use, once.
+  std::array<std::unique_ptr<std::uint8_t[]>, 2> Buffers_;
+  std::size_t Current_ = 0;
+  std::size_t Offset_ = 0;  // where Begin() lies in the current buffer
   // What the bytes stand for: the file and the size snapshot they were read under.
   File* Source_ = nullptr;
   std::int64_t SizeWhenRead_ = 0;

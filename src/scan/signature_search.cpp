@@ -1,6 +1,7 @@
 #include "scan/signature_search.h"
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZEPHRAN_X86_KERNELS 1
@@ -14,6 +15,51 @@ namespace zephran {
 namespace {
 
 constexpr std::size_t BucketCount = 8;
+
+// The values a bucket of the fingerprint lets through at one byte: those whose low nibble and
+// high nibble are both among the bucket's (bit n of a mask stands for nibble n).
+struct NibbleSet {
+  std::uint16_t Low = 0;
+  std::uint16_t High = 0;
+
+  void Take(std::uint8_t value) {
+    Low |= static_cast<std::uint16_t>(1u << (value & 15));
+    High |= static_cast<std::uint16_t>(1u << (value >> 4));
+  }
+  bool Passes(std::uint8_t value) const {
+    return (Low >> (value & 15) & 1) != 0 && (High >> (value >> 4) & 1) != 0;
+  }
+  // The share of the bytes of binary data it lets through, where 00h and FFh (fills, padding)
+  // are far more common than other values, and printable text more common than the rest.
+  double PassRate() const {
+    constexpr double Fill = 1.0 / 8;                // 00h and FFh each
+    constexpr double Text = 3.0 / 8 / 95;           // each of 20h to 7Eh
+    constexpr double Other = 3.0 / 8 / (256 - 97);  // each of the rest
+    const int lows = std::popcount(Low);
+    // Text: the rows of high nibble 2 to 6 whole, and row 7 but for 7Fh.
+    const int text = std::popcount(static_cast<unsigned>(High & 0x7C)) * lows +
+                     ((High >> 7 & 1) != 0 ? lows - (Low >> 15 & 1) : 0);
+    const int fills = (Passes(0x00) ? 1 : 0) + (Passes(0xFF) ? 1 : 0);
+    const int all = std::popcount(High) * lows;
+    return Fill * fills + Text * text + Other * (all - text - fills);
+  }
+};
+
+// What one bucket lets through at the first two positions, the test that lets the kernel skip
+// 64 positions at a time.
+struct BucketPair {
+  std::array<NibbleSet, 2> Bytes;
+
+  double PassRate() const { return Bytes[0].PassRate() * Bytes[1].PassRate(); }
+  BucketPair JoinedWith(const BucketPair& other) const {
+    BucketPair joined;
+    for (std::size_t i = 0; i < 2; ++i) {
+      joined.Bytes[i] = {static_cast<std::uint16_t>(Bytes[i].Low | other.Bytes[i].Low),
+                         static_cast<std::uint16_t>(Bytes[i].High | other.Bytes[i].High)};
+    }
+    return joined;
+  }
+};
 
 }  // namespace
 
@@ -51,10 +97,6 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
     next += counts[byte];
   }
   Signatures_.resize(next);
-  // Buckets: the distinct first bytes in order of appearance, folded onto eight bits.
-  std::array<int, 256> bucketOf{};
-  bucketOf.fill(-1);
-  int buckets = 0;
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     if (!table[slot].Enabled()) continue;
     const std::string& text = table[slot].Signature;
@@ -79,8 +121,11 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
       const std::size_t pair = std::size_t{first} << 8 | signature.Bytes[1];
       Pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
     }
-    if (bucketOf[first] < 0) bucketOf[first] = buckets++ % static_cast<int>(BucketCount);
-    const auto bit = static_cast<std::uint8_t>(1u << bucketOf[first]);
+  }
+  const std::vector<std::uint8_t> bucketOf = AssignBuckets(Signatures_);
+  for (std::size_t index = 0; index < Signatures_.size(); ++index) {
+    const Signature& signature = Signatures_[index];
+    const auto bit = static_cast<std::uint8_t>(1u << bucketOf[index]);
     for (std::size_t i = 0; i < FingerprintBytes; ++i) {
       if (i < signature.Length) {
         Low_[i][signature.Bytes[i] & 15] |= bit;
@@ -91,6 +136,64 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
       }
     }
   }
+}
+
+// Starts with a bucket for every signature and joins two buckets at a time, always the two
+// whose joining lets the fewest more positions of binary data through the first two bytes'
+// test, until eight are left. Signatures that share their first two bytes' nibbles cost
+// nothing to join; a signature that begins with a byte common in binary data (the FFh of the
+// MPEG frame syncs) keeps a bucket of its own, or one with signatures whose second bytes are
+// like its own, so that an FFh followed by anything else is ruled out at once.
+std::vector<std::uint8_t> SignatureSearch::AssignBuckets(std::span<const Signature> signatures) {
+  std::vector<BucketPair> buckets(signatures.size());
+  std::vector<std::uint8_t> bucketOf(signatures.size());
+  for (std::size_t index = 0; index < signatures.size(); ++index) {
+    const Signature& signature = signatures[index];
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (i < signature.Length) {
+        buckets[index].Bytes[i].Take(signature.Bytes[i]);
+      } else {
+        buckets[index].Bytes[i] = {0xFFFF, 0xFFFF};  // no byte there: every value passes
+      }
+    }
+    bucketOf[index] = static_cast<std::uint8_t>(index);
+  }
+  // What joining two buckets costs, kept for every pair and renewed for the joined one.
+  const auto costOf = [&](std::size_t a, std::size_t b) {
+    return buckets[a].JoinedWith(buckets[b]).PassRate() - buckets[a].PassRate() -
+           buckets[b].PassRate();
+  };
+  std::vector<std::vector<double>> cost(buckets.size(), std::vector<double>(buckets.size()));
+  for (std::size_t a = 0; a < buckets.size(); ++a) {
+    for (std::size_t b = a + 1; b < buckets.size(); ++b) cost[a][b] = cost[b][a] = costOf(a, b);
+  }
+  for (std::size_t count = buckets.size(); count > BucketCount; --count) {
+    std::size_t keep = 0;
+    std::size_t gone = 1;
+    for (std::size_t a = 0; a < count; ++a) {
+      for (std::size_t b = a + 1; b < count; ++b) {
+        if (cost[a][b] < cost[keep][gone]) {
+          keep = a;
+          gone = b;
+        }
+      }
+    }
+    // The last bucket takes the place of the one joined away.
+    const std::size_t last = count - 1;
+    buckets[keep] = buckets[keep].JoinedWith(buckets[gone]);
+    buckets[gone] = buckets[last];
+    for (std::size_t other = 0; other < last; ++other) {
+      cost[gone][other] = cost[other][gone] = cost[last][other];
+    }
+    for (std::size_t other = 0; other < last; ++other) {
+      if (other != keep) cost[keep][other] = cost[other][keep] = costOf(keep, other);
+    }
+    for (std::uint8_t& bucket : bucketOf) {
+      if (bucket == gone) bucket = static_cast<std::uint8_t>(keep);
+      if (bucket == last) bucket = static_cast<std::uint8_t>(gone);
+    }
+  }
+  return bucketOf;
 }
 
 std::optional<SignatureHit> SignatureSearch::Verify(std::span<const std::uint8_t> bytes,

@@ -26,10 +26,10 @@ bool KernelRuns(SearchKernel kernel);
 
 // Finds, in one sweep over the bytes, the first position where any enabled slot's signature
 // starts. A fingerprint of the first bytes of every signature picks candidate positions (the
-// AVX2 kernel looks at three bytes, sorted into up to eight buckets by the first; the scalar one
-// at the first two); each candidate is then compared in full with the signatures that begin
-// with its byte, in slot order. Signatures are at most MaxSignatureLength bytes long, as the
-// table holds them.
+// AVX2 kernel looks at three bytes in eight buckets of signatures, chosen so that few false
+// candidates pass; the scalar one at the first two); each candidate is then compared in full
+// with the signatures that begin with its byte, in slot order. Signatures are at most
+// MaxSignatureLength bytes long, as the table holds them.
 class SignatureSearch {
  public:
   explicit SignatureSearch(const SignatureTable& table, SearchKernel kernel = FastestKernel());
@@ -47,6 +47,9 @@ class SignatureSearch {
 
   static constexpr std::size_t FingerprintBytes = 3;
 
+  struct Signature;
+  // The fingerprint bucket (0 to 7) of each signature.
+  static std::vector<std::uint8_t> AssignBuckets(std::span<const Signature> signatures);
   // Compares the signatures that begin with the byte at `position`, in slot order.
   std::optional<SignatureHit> Verify(std::span<const std::uint8_t> bytes,
                                      std::size_t position) const;

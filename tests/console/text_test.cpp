@@ -82,5 +82,40 @@ TEST(PrintablePath, ShowsControlCharactersAsQuestionMarks) {
   }
 }
 
+TEST(IsWellFormedUtf8, AcceptsEveryCharacterAndRejectsWhatNoEncoderWrites) {
+  struct Row {
+    const char* Name;
+    std::string Bytes;
+    bool WellFormed;
+  };
+  const Row rows[] = {
+      {"empty", "", true},
+      {"ASCII with controls and a zero byte", std::string("a\0\x1b\x7f", 4), true},
+      {"Cyrillic", "Музон", true},
+      {"C1 control U+0085", "\xc2\x85", true},
+      {"last of three bytes U+FFFF", "\xef\xbf\xbf", true},
+      {"four bytes up to U+10FFFF", "\xf0\x9f\x8e\xb5\xf4\x8f\xbf\xbf", true},
+      {"lone continuation byte", "\x80", false},
+      {"byte that never occurs",
+       "a\xff"
+       "b",
+       false},
+      {"overlong slash", "\xc0\xaf", false},
+      {"overlong of three bytes", "\xe0\x80\xaf", false},
+      {"surrogate U+D800", "\xed\xa0\x80", false},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"cut off at the end", "ok\xe2\x82", false},
+      {"cut off by ASCII",
+       "\xe2\x82"
+       "a",
+       false},
+      {"code page 866 title", "\x8c\xe3\xa7\xae\xad", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(IsWellFormedUtf8(row.Bytes), row.WellFormed);
+  }
+}
+
 }  // namespace
 }  // namespace zephran::testing

@@ -146,6 +146,96 @@ TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndEndsTheFile) {
   EXPECT_EQ(copy.Fake.Run.ScanCursor, 123456);
 }
 
+// A copy inside the file system leaves what the block copy leaves: where it falls short, it is
+// cut back to its complete blocks, and the block copy takes it up from there and meets the
+// failure itself, with its message.
+TEST(CopyOut, CopyInsideTheFileSystemEndsAsTheBlockCopyDoes) {
+  struct Row {
+    const char* Name;
+    std::int64_t Start;
+    std::int64_t Size;
+    std::optional<std::int64_t> FailReadsFrom;
+    std::optional<std::int64_t> FailWritesFrom;  // in the output file
+    bool OutputCannotBeCut;
+    std::string Message;
+    std::size_t Kept;
+    std::vector<Transfer> BlockReads;  // what the block copy read after the copy inside
+  };
+  const std::string readError = "\aОшибка чтения\n";
+  const std::string writeError = "\aОшибка записи\n";
+  const Row rows[] = {
+      {"whole range", 10, 90000, {}, {}, false, "", 90000, {}},
+      {"one byte", 10, 1, {}, {}, false, "", 1, {}},
+      {"read error in the second block",
+       0,
+       70000,
+       40000,
+       {},
+       false,
+       readError,
+       32768,
+       {{32768, 32768}}},
+      {"read error at a block boundary",
+       0,
+       70000,
+       65536,
+       {},
+       false,
+       readError,
+       65536,
+       {{65536, 70000 - 65536}}},
+      {"read error in the first block", 0, 70000, 100, {}, false, readError, 0, {{0, 32768}}},
+      {"range runs past the end of the file",
+       40000,
+       60001,
+       {},
+       {},
+       false,
+       readError,
+       32768,
+       {{72768, 60001 - 32768}}},
+      {"disk full inside the second block",
+       0,
+       90000,
+       {},
+       40000,
+       false,
+       writeError,
+       40000,
+       {{32768, 32768}}},
+      {"disk full at a block boundary",
+       0,
+       90000,
+       {},
+       65536,
+       false,
+       writeError,
+       65536,
+       {{65536, 90000 - 65536}}},
+      {"disk full at once", 0, 90000, {}, 0, false, writeError, 0, {{0, 32768}}},
+      {"a part block that cannot be cut away", 0, 70000, 40000, {}, true, writeError, 40000, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    CopyFixture copy;
+    copy.Fake.Files.CopiesInside = true;
+    copy.Fake.Open(copy.Source, 0);  // opened again, to copy inside
+    copy.Fake.Run.ScanCursor = 5;
+    copy.Fake.Run.FileSizeSnapshot = 123456;
+    copy.SourceData().FailReadsFrom = row.FailReadsFrom;
+    copy.Fake.Files.CreatedFilesFailWritesFrom = row.FailWritesFrom;
+    copy.Fake.Files.CreatedFilesCannotBeCut = row.OutputCannotBeCut;
+    EXPECT_TRUE(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"));
+    EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + row.Message);
+    EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
+              Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
+    EXPECT_EQ(copy.SourceData().Copies,
+              (std::vector<Transfer>{{row.Start, static_cast<std::size_t>(row.Size)}}));
+    EXPECT_EQ(copy.SourceData().Reads, row.BlockReads);
+    EXPECT_EQ(copy.Fake.Run.ScanCursor, row.Message.empty() ? 5 : 123456);
+  }
+}
+
 TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
   struct Row {
     const char* Name;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/find_report.h"
 #include "extract/output_name.h"
 #include "run/entry.h"
+#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/wav_fixture.h"

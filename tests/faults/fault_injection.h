@@ -48,28 +48,49 @@ class FaultyFile final : public File {
   std::int64_t Size() override { return Inner_->Size(); }
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (IsOutput_) return Inner_->ReadAt(position, into);
-    const std::int64_t end = position + static_cast<std::int64_t>(into.size());
+    const auto count = static_cast<std::size_t>(Readable(position, into.size()));
+    return Inner_->ReadAt(position, into.first(count));
+  }
+
+  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    const auto count = static_cast<std::size_t>(Writable(position, bytes.size()));
+    return Inner_->WriteAt(position, bytes.first(count));
+  }
+
+  // A copy inside the file system stops where a read or a write would.
+  std::int64_t CopyTo(File& output, std::int64_t position, std::int64_t outputPosition,
+                      std::int64_t count) override {
+    auto* target = dynamic_cast<FaultyFile*>(&output);
+    if (target == nullptr || count <= 0) return 0;
+    count = std::min(Readable(position, count), target->Writable(outputPosition, count));
+    return Inner_->CopyTo(*target->Inner_, position, outputPosition, count);
+  }
+
+  bool Truncate(std::int64_t size) override { return Inner_->Truncate(size); }
+
+ private:
+  // How many of `count` bytes from the position can be read: those before the first bad one.
+  template <typename Count>
+  Count Readable(std::int64_t position, Count count) const {
+    if (IsOutput_) return count;
+    const std::int64_t end = position + static_cast<std::int64_t>(count);
     std::int64_t readable = end;
     for (const BadRegion& bad : Faults_.BadRegions) {
       if (bad.Path == Path_ && bad.From < end && bad.To > position) {
         readable = std::min(readable, std::max(position, bad.From));
       }
     }
-    return Inner_->ReadAt(position, into.first(static_cast<std::size_t>(readable - position)));
+    return static_cast<Count>(readable - position);
   }
 
-  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
-    if (IsOutput_ && Faults_.OutputFullAt) {
-      const std::int64_t room = std::max<std::int64_t>(0, *Faults_.OutputFullAt - position);
-      if (room < static_cast<std::int64_t>(bytes.size())) {
-        return Inner_->WriteAt(position, bytes.first(static_cast<std::size_t>(room)));
-      }
-    }
-    return Inner_->WriteAt(position, bytes);
+  // How many of `count` bytes from the position an output file takes before it is full.
+  template <typename Count>
+  Count Writable(std::int64_t position, Count count) const {
+    if (!IsOutput_ || !Faults_.OutputFullAt) return count;
+    const std::int64_t room = std::max<std::int64_t>(0, *Faults_.OutputFullAt - position);
+    return static_cast<Count>(std::min(room, static_cast<std::int64_t>(count)));
   }
 
- private:
   std::unique_ptr<File> Inner_;
   PlantedFaults& Faults_;
   std::string Path_;
@@ -105,6 +126,15 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& Inner_;
   PlantedFaults& Faults_;
 };
+
+// The two ways a find is copied out: inside the file system as far as that goes (as on a
+// POSIX system), or block by block through memory. A fault must leave the same in both.
+struct CopyPath {
+  const char* Name;
+  bool Inside;  // MemoryFileSystem::CopiesInside
+};
+inline constexpr CopyPath CopyPaths[] = {{"copied block by block", false},
+                                         {"copied inside the file system", true}};
 
 // A whole run on the in-memory console and file system, with faults planted between them.
 struct FaultyRun {

@@ -13,6 +13,7 @@
 
 #include "faults/fault_injection.h"
 #include "support/e2e.h"
+#include "support/sparse_file.h"
 
 namespace zephran::testing {
 namespace {
@@ -71,37 +72,6 @@ std::string ExpectedTranscript() {
 
 // One step per chunk of 32,768 bytes: up to the chunk of each find, then the rest.
 std::vector<std::size_t> ExpectedSpinnerRuns() { return {65537, 65536, 1}; }
-
-// A file of `size` zero bytes with some stretches of other bytes in it, served from memory.
-class SparseFile final : public File {
- public:
-  SparseFile(std::int64_t size,
-             std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> data)
-      : Size_(size), Data_(std::move(data)) {}
-
-  std::int64_t Size() override { return Size_; }
-  std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (position < 0 || position >= Size_) return 0;
-    const auto count =
-        static_cast<std::size_t>(std::min<std::int64_t>(Size_ - position, into.size()));
-    std::fill_n(into.begin(), count, 0);
-    const std::int64_t end = position + static_cast<std::int64_t>(count);
-    for (const auto& [at, bytes] : Data_) {
-      const std::int64_t from = std::max(at, position);
-      const std::int64_t to = std::min(at + static_cast<std::int64_t>(bytes.size()), end);
-      if (from < to) {
-        std::copy(bytes.begin() + (from - at), bytes.begin() + (to - at),
-                  into.begin() + (from - position));
-      }
-    }
-    return count;
-  }
-  std::size_t WriteAt(std::int64_t, std::span<const std::uint8_t>) override { return 0; }
-
- private:
-  std::int64_t Size_;
-  std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> Data_;
-};
 
 // The in-memory file system with one more file, a sparse one, that it opens for reading.
 class WithSparseFile final : public FileSystem {

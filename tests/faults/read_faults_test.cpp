@@ -1,5 +1,5 @@
 // Bytes that cannot be read (EIO) under a chunk of the scan, under a recogniser's header read
-// and under the copy.
+// and under the copy (block by block and inside the file system).
 #include <gtest/gtest.h>
 
 #include "faults/fault_injection.h"
@@ -82,6 +82,24 @@ struct CopyFaultCase {
   std::size_t BytesKept;
 };
 
+void ExpectCopyReadFault(const CopyFaultCase& row, const CopyPath& path,
+                         const std::vector<std::uint8_t>& wave, std::int64_t waveAt) {
+  FaultyRun run;
+  run.Memory.CopiesInside = path.Inside;
+  run.Memory.Add("GAME.DAT", ByteBuilder().Append(Filler(waveAt)).Append(wave).Build());
+  run.Faults.BadRegions = {{.Path = "GAME.DAT", .From = row.BadFrom}};
+  run.Con.Answers = {"y"};
+  EXPECT_EQ(run.Start({"GAME.DAT"}), 0);
+  EXPECT_EQ(run.Con.Output, std::string(Banner) + "GAME.DAT  \n\b-\b " +
+                                WaveReport("70000 (00011170h)", "100 (00000064h)") +
+                                "Изволите записать (Y/N/A/S)? y\n"
+                                "Пишем в файл: mus_0.wav\n"
+                                "\aОшибка чтения\n"
+                                "\b \n");
+  EXPECT_EQ(NamesIn(run.Memory), (std::vector<std::string>{"GAME.DAT", "mus_0.wav"}));
+  EXPECT_EQ(run.Memory.Contents("mus_0.wav"), Slice(wave, 0, row.BytesKept));
+}
+
 TEST(CopyReadFault, KeepsExactlyTheCompleteBlocksAndEndsTheFile) {
   constexpr std::int64_t WaveAt = 100;
   const CopyFaultCase cases[] = {
@@ -92,20 +110,10 @@ TEST(CopyReadFault, KeepsExactlyTheCompleteBlocksAndEndsTheFile) {
   };
   const std::vector<std::uint8_t> wave = WaveOfSize(70000);
   for (const CopyFaultCase& row : cases) {
-    SCOPED_TRACE(row.Name);
-    FaultyRun run;
-    run.Memory.Add("GAME.DAT", ByteBuilder().Append(Filler(WaveAt)).Append(wave).Build());
-    run.Faults.BadRegions = {{.Path = "GAME.DAT", .From = row.BadFrom}};
-    run.Con.Answers = {"y"};
-    EXPECT_EQ(run.Start({"GAME.DAT"}), 0);
-    EXPECT_EQ(run.Con.Output, std::string(Banner) + "GAME.DAT  \n\b-\b " +
-                                  WaveReport("70000 (00011170h)", "100 (00000064h)") +
-                                  "Изволите записать (Y/N/A/S)? y\n"
-                                  "Пишем в файл: mus_0.wav\n"
-                                  "\aОшибка чтения\n"
-                                  "\b \n");
-    EXPECT_EQ(NamesIn(run.Memory), (std::vector<std::string>{"GAME.DAT", "mus_0.wav"}));
-    EXPECT_EQ(run.Memory.Contents("mus_0.wav"), Slice(wave, 0, row.BytesKept));
+    for (const CopyPath& path : CopyPaths) {
+      SCOPED_TRACE(std::string(row.Name) + ", " + path.Name);
+      ExpectCopyReadFault(row, path, wave, WaveAt);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Writes that fail while a find is copied out: a full disk (ENOSPC, through the in-memory file
-// system) and the file size limit (EFBIG, for real under `ulimit -f`), in the first block and in
+// system, copied block by block and inside the file system) and the file size limit (EFBIG,
+// for real under `ulimit -f`, where the copy goes inside the system), in the first block and in
 // a later one. The output file keeps what was written, and the scan of the file ends.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -47,15 +48,18 @@ std::vector<std::uint8_t> GameData(const std::vector<std::uint8_t>& wave) {
 TEST(DiskFullWhileCopying, KeepsWhatWasWrittenAndEndsTheFile) {
   const std::vector<std::uint8_t> wave = WaveOfSize(WaveSize);
   for (const WriteFaultCase& row : WriteFaultCases) {
-    SCOPED_TRACE(row.Name);
-    FaultyRun run;
-    run.Memory.Add("GAME.DAT", GameData(wave));
-    run.Faults.OutputFullAt = row.Room;
-    run.Con.Answers = {"y"};
-    EXPECT_EQ(run.Start({"GAME.DAT"}), 0);
-    EXPECT_EQ(run.Con.Output, ExpectedOutput);
-    EXPECT_EQ(NamesIn(run.Memory), (std::vector<std::string>{"GAME.DAT", "mus_0.wav"}));
-    EXPECT_EQ(run.Memory.Contents("mus_0.wav"), Slice(wave, 0, row.Room));
+    for (const CopyPath& path : CopyPaths) {
+      SCOPED_TRACE(std::string(row.Name) + ", " + path.Name);
+      FaultyRun run;
+      run.Memory.CopiesInside = path.Inside;
+      run.Memory.Add("GAME.DAT", GameData(wave));
+      run.Faults.OutputFullAt = row.Room;
+      run.Con.Answers = {"y"};
+      EXPECT_EQ(run.Start({"GAME.DAT"}), 0);
+      EXPECT_EQ(run.Con.Output, ExpectedOutput);
+      EXPECT_EQ(NamesIn(run.Memory), (std::vector<std::string>{"GAME.DAT", "mus_0.wav"}));
+      EXPECT_EQ(run.Memory.Contents("mus_0.wav"), Slice(wave, 0, row.Room));
+    }
   }
 }
 

@@ -133,37 +133,16 @@ TEST(MeasureMidi, SumsInSixtyFourBitsSoAHugeTrackNeverWrapsIntoASmallSize) {
 }
 
 TEST(RecogniseMidi, ReportsAndOffersAFindInsideAFile) {
-  struct AnswerCase {
-    const char* Name;
-    const char* Answer;
-    std::int64_t Cursor;
-  };
-  const AnswerCase cases[] = {
-      {"no: the next pass starts 4 bytes on", "n", 50 + MidiStep},
-      {"skip all: one byte further", "s", 50 + MidiStep + 1},
-  };
-  for (const AnswerCase& row : cases) {
-    SCOPED_TRACE(row.Name);
-    FakeRun fake;
-    fake.Open(ByteBuilder().Fill(50, 'x').Append(MidiFixture{}.Build()).Ascii("tail").Build(), 50);
-    fake.Con.Answers = {row.Answer};
-    RunRecogniser(fake.Run, RecogniseMidi);
-    EXPECT_EQ(fake.Con.Output, std::string("\nНайден MIDI\n"
-                                           "Размер: 330 (0000014Ah)\n"
-                                           "Смещение от начала файла: 50 (00000032h)\n"
-                                           "Изволите записать (Y/N/A/S)? ") +
-                                   row.Answer + "\n");
-    EXPECT_EQ(fake.Run.ScanCursor, row.Cursor);
-  }
-}
-
-TEST(RecogniseMidi, SavesTheHeaderAndTheTracksBeforeAForeignChunk) {
   FakeRun fake;
-  const auto tracks = MidiFixture{.Chunks = {{.DataBytes = 100}}}.Build();
-  fake.Open(ByteBuilder().Ascii("junk").Append(tracks).Ascii("XFIH").Fill(20).Build(), 4);
-  fake.Con.Answers = {"y"};
+  fake.Open(ByteBuilder().Fill(50, 'x').Append(MidiFixture{}.Build()).Ascii("tail").Build(), 50);
+  fake.Con.Answers = {"n"};
   RunRecogniser(fake.Run, RecogniseMidi);
-  EXPECT_EQ(fake.Files.Contents("mus_0.mid"), tracks);
+  EXPECT_EQ(fake.Con.Output,
+            "\nНайден MIDI\n"
+            "Размер: 330 (0000014Ah)\n"
+            "Смещение от начала файла: 50 (00000032h)\n"
+            "Изволите записать (Y/N/A/S)? n\n");
+  EXPECT_EQ(fake.Run.ScanCursor, 50 + MidiStep);  // the next pass starts 4 bytes on
 }
 
 TEST(RecogniseMidi, DropsAHitSilentlyWithItsStep) {

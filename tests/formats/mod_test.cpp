@@ -208,37 +208,14 @@ struct RejectCase {
   std::int64_t Hit;
 };
 
-std::vector<std::uint8_t> WithoutFirstByte(std::vector<std::uint8_t> bytes) {
-  bytes.erase(bytes.begin());
-  return bytes;
-}
-
-std::vector<std::uint8_t> WithoutLastByte(std::vector<std::uint8_t> bytes) {
-  bytes.pop_back();
-  return bytes;
-}
-
 TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
-  const ModFixture mk{};
-  const ModFixture chn{.Tag = "8CHN"};
-  const ModFixture tz{.Tag = "4TZ "};
-  const ModFixture ch{.Tag = "16CH"};
   const RejectCase cases[] = {
-      {"M.K. at 1079, too close to the start", WithoutFirstByte(mk.Build()), RecogniseModMk, 1079},
-      {"16CH at 1079, too close to the start", WithoutFirstByte(ch.Build()), RecogniseMod1xCh,
-       1079},
-      {"CHN at 1080, too close to the start", WithoutFirstByte(chn.Build()), RecogniseModChn, 1080},
-      {"TZ at 1080, too close to the start", WithoutFirstByte(tz.Build()), RecogniseModTz, 1080},
       {"digit 0 before CHN", ModFixture{.Tag = "0CHN"}.Build(), RecogniseModChn, DigitHit},
       {"letter before CHN", ModFixture{.Tag = "ACHN"}.Build(), RecogniseModChn, DigitHit},
       {"colon before CHN", ModFixture{.Tag = ":CHN"}.Build(), RecogniseModChn, DigitHit},
       {"slash before CHN", ModFixture{.Tag = "/CHN"}.Build(), RecogniseModChn, DigitHit},
       {"digit 0 before TZ", ModFixture{.Tag = "0TZ "}.Build(), RecogniseModTz, DigitHit},
       {"letter before TZ", ModFixture{.Tag = "XTZ "}.Build(), RecogniseModTz, DigitHit},
-      {"M.K. one byte beyond the end", WithoutLastByte(mk.Build()), RecogniseModMk, TagHit},
-      {"8CHN one byte beyond the end", WithoutLastByte(chn.Build()), RecogniseModChn, DigitHit},
-      {"4TZ one byte beyond the end", WithoutLastByte(tz.Build()), RecogniseModTz, DigitHit},
-      {"16CH one byte beyond the end", WithoutLastByte(ch.Build()), RecogniseMod1xCh, TagHit},
   };
   for (const RejectCase& row : cases) {
     SCOPED_TRACE(row.Name);
@@ -247,42 +224,6 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
     RunRecogniser(fake.Run, row.Recognise);
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, row.Hit + ModStep);
-  }
-}
-
-struct ShortReadCase {
-  const char* Name;
-  ModFixture Song;
-  KindRecogniser Recognise;
-  std::int64_t Hit;
-  int FailingRead;  // reads are counted from 1
-};
-
-TEST(RecogniseMod, ShortReadDropsTheHitWithItsStepAndReadsNoFurther) {
-  const ShortReadCase cases[] = {
-      {"M.K. title", {}, RecogniseModMk, TagHit, 1},
-      {"M.K. order table", {}, RecogniseModMk, TagHit, 2},
-      {"M.K. first sample length", {}, RecogniseModMk, TagHit, 3},
-      {"M.K. last sample length", {}, RecogniseModMk, TagHit, 33},
-      {"CHN channel digit", {.Tag = "8CHN"}, RecogniseModChn, DigitHit, 1},
-      {"CHN title", {.Tag = "8CHN"}, RecogniseModChn, DigitHit, 2},
-      {"16CH channel character", {.Tag = "16CH"}, RecogniseMod1xCh, TagHit, 1},
-      {"TZ last sample length", {.Tag = "6TZ "}, RecogniseModTz, DigitHit, 34},
-  };
-  for (const ShortReadCase& row : cases) {
-    SCOPED_TRACE(row.Name);
-    FakeRun fake;
-    const std::int64_t hit = Junk + row.Hit;
-    fake.Open(Embedded(row.Song.Build()), hit);
-    MemoryFileData& source = SourceData(fake);
-    const int failing = row.FailingRead;
-    source.BeforeRead = [failing](MemoryFileData& data) {
-      if (data.ReadCount == failing) data.FailReadsFrom = 0;
-    };
-    RunRecogniser(fake.Run, row.Recognise);
-    EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
-    EXPECT_EQ(source.ReadCount, row.FailingRead);
   }
 }
 
@@ -305,32 +246,6 @@ TEST(RecogniseMod, SampleLengthsAreBigEndianWordsOfAllThirtyOneRecords) {
   // 1084 + 1024 + 131,070 + 65,536
   EXPECT_NE(fake.Con.Output.find("Размер: 198714 (0003083Ah)\n"), std::string::npos)
       << fake.Con.Output;
-}
-
-struct SaveCase {
-  const char* Name;
-  ModFixture Song;
-  KindRecogniser Recognise;
-  std::int64_t Hit;
-};
-
-TEST(RecogniseMod, SavesTheModuleRangeUnchangedForTheStandardTags) {
-  const SaveCase cases[] = {
-      {"M.K.", {}, RecogniseModMk, TagHit},
-      {"8CHN", {.Tag = "8CHN"}, RecogniseModChn, DigitHit},
-      {"12CH", {.Tag = "12CH"}, RecogniseMod1xCh, TagHit},
-  };
-  for (const SaveCase& row : cases) {
-    SCOPED_TRACE(row.Name);
-    FakeRun fake;
-    const auto module = row.Song.Build();
-    fake.Open(ByteBuilder().Fill(Junk, 'x').Append(module).Ascii("tail").Build(), Junk + row.Hit);
-    fake.Con.Answers = {"y"};
-    RunRecogniser(fake.Run, row.Recognise);
-    EXPECT_EQ(fake.Files.Contents("mus_0.mod"), module);
-    EXPECT_EQ(fake.Run.OutputCounter, 1);
-    EXPECT_EQ(fake.Run.ScanCursor, Junk + row.Hit + ModStep);
-  }
 }
 
 // ---- The TWILIGHT ZONE patch ----

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "extract/find_report.h"
+#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/mtm_fixture.h"
@@ -129,9 +129,6 @@ TEST(RecogniseMtm, MeasuresTheWorkedModuleOf181341Bytes) {
 }
 
 TEST(RecogniseMtm, DropsTheHitWithItsStep) {
-  const auto module = MtmFixture{}.Build();
-  auto oneByteShort = InFile(module);
-  oneByteShort.pop_back();
   // Four sample records, the file ending inside the last length field.
   auto lastLengthCut = InFile(MtmFixture{.SampleLengths = {1, 2, 3, 4}}.Build());
   lastLengthCut.resize(Hit + MtmFirstSampleLengthOffset + 3 * MtmSampleRecordSize + 3);
@@ -139,7 +136,6 @@ TEST(RecogniseMtm, DropsTheHitWithItsStep) {
     const char* Name;
     std::vector<std::uint8_t> File;
   } cases[] = {
-      {"one byte beyond the end", oneByteShort},
       {"header cut short", ByteBuilder().Fill(Hit, 'x').Ascii("MTM").Fill(27).Build()},
       {"sample records run past the end", lastLengthCut},
       {"samples wrap the size below 0",
@@ -164,24 +160,6 @@ TEST(RecogniseMtm, AcceptsAModuleEndingExactlyAtTheEndOfTheFile) {
   EXPECT_EQ(fake.Con.Output, Report(static_cast<std::int64_t>(module.size()), Hit));
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);  // no sample to read
   EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
-}
-
-TEST(RecogniseMtm, SavesTheModuleByteForByte) {
-  const auto module = MtmFixture{.Comment = "a comment", .SampleLengths = {100, 7, 300}}.Build();
-  FakeRun fake;
-  fake.Open(ByteBuilder().Append(module).Ascii("tail").Build(), 0);
-  fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseMtm);
-  EXPECT_EQ(fake.Files.Contents("mus_0.mtm"), module);
-  EXPECT_EQ(fake.Run.ScanCursor, MtmStep);
-}
-
-TEST(RecogniseMtm, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
-  FakeRun fake;
-  fake.Open(InFile(MtmFixture{}.Build()), Hit);
-  fake.Con.Answers = {"s"};
-  RunRecogniser(fake.Run, RecogniseMtm);
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + MtmStep);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "extract/find_report.h"
+#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/recognise.h"
@@ -220,31 +220,6 @@ TEST(RecogniseS3m, ReadsAHeaderThatManyParapointersNameOnce) {
   EXPECT_EQ(ReadsOf(fake), 4);
 }
 
-TEST(RecogniseS3m, ModuleMustEndWithinTheFile) {
-  const auto module = S3mFixture{}.Build();
-  const struct {
-    const char* Name;
-    std::size_t FileSize;
-    bool Found;
-  } cases[] = {
-      {"one byte of tail", JunkBefore + module.size() + 1, true},
-      {"ends exactly at the end of the file", JunkBefore + module.size(), true},
-      {"one byte beyond the end", JunkBefore + module.size() - 1, false},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.Name);
-    auto file = InFile(module);
-    file.resize(row.FileSize, 'x');
-    FakeRun fake;
-    fake.Open(file, Hit);
-    fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, RecogniseS3m);
-    EXPECT_EQ(fake.Con.Output,
-              row.Found ? Report(static_cast<std::int64_t>(module.size()), JunkBefore) : "");
-    EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
-  }
-}
-
 TEST(RecogniseS3m, SignatureTooNearTheStartIsNotExamined) {
   FakeRun fake;
   const auto module = S3mFixture{}.Build();
@@ -253,24 +228,6 @@ TEST(RecogniseS3m, SignatureTooNearTheStartIsNotExamined) {
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(ReadsOf(fake), 0);
   EXPECT_EQ(fake.Run.ScanCursor, S3mSignatureOffset - 1 + S3mStep);
-}
-
-TEST(RecogniseS3m, ModuleAtTheStartOfTheFileIsSavedByteForByte) {
-  const auto module = S3mFixture{}.Build();
-  FakeRun fake;
-  fake.Open(ByteBuilder().Append(module).Ascii("tail").Build(), S3mSignatureOffset);
-  fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseS3m);
-  EXPECT_EQ(fake.Files.Contents("mus_0.s3m"), module);
-  EXPECT_EQ(fake.Run.ScanCursor, S3mSignatureOffset + S3mStep);
-}
-
-TEST(RecogniseS3m, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
-  FakeRun fake;
-  fake.Open(InFile(S3mFixture{}.Build()), Hit);
-  fake.Con.Answers = {"s"};
-  RunRecogniser(fake.Run, RecogniseS3m);
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + S3mStep);
 }
 
 }  // namespace

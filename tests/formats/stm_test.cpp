@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "extract/find_report.h"
+#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/recognise.h"
@@ -86,45 +86,34 @@ TEST(RecogniseStm, ReportsTheTitleOnTheLineAfterItsLabel) {
   EXPECT_EQ(fake.Run.ScanCursor, Hit + StmStep);
 }
 
-struct OutcomeCase {
+struct DropCase {
   const char* Name;
   std::vector<std::uint8_t> File;
   std::int64_t Tag;
   std::int64_t Step;
-  std::optional<std::int64_t> Size;  // nullopt: dropped
 };
 
-TEST(RecogniseStm, EachOutcomeStepsTheCursorAsItShould) {
+TEST(RecogniseStm, EachDropStepsTheCursorAsItShould) {
   const auto song = StmFixture{}.Build();
-  const auto songSize = static_cast<std::int64_t>(song.size());
   auto withoutMarker = InFile(song);
   withoutMarker[JunkBefore + 28] = 0x1B;
-  const auto tagNearStart =
-      ByteBuilder().Fill(5, 'x').Ascii("!Scream!").U8(StmMarker).Fill(3000, 'x').Build();
   const auto tagAtEnd = ByteBuilder().Fill(40, 'x').Ascii("!Scream!").Build();
   auto cutInTable = InFile(song);
   cutInTable.resize(JunkBefore + StmHeadSize - 1);
-  auto oneByteShort = InFile(song);
-  oneByteShort.pop_back();
 
-  const OutcomeCase cases[] = {
-      {"song ends exactly at the end of the file", InFile(song), Hit, StmStep, songSize},
-      {"song at the start of the file", song, StmSignatureOffset, StmStep, songSize},
-      {"no end-of-file marker", withoutMarker, Hit, StmMissStep, std::nullopt},
-      {"tag too near the start for a title", tagNearStart, 5, StmStep, std::nullopt},
-      {"tag as the last bytes of the file: the marker read falls short", tagAtEnd, 40, StmMissStep,
-       std::nullopt},
-      {"file ends inside the instrument table", cutInTable, Hit, StmMissStep, std::nullopt},
-      {"song one byte beyond the end", oneByteShort, Hit, StmStep, std::nullopt},
-      {"no sample", InFile(StmFixture{.Samples = {}}.Build()), Hit, StmStep, std::nullopt},
+  const DropCase cases[] = {
+      {"no end-of-file marker", withoutMarker, Hit, StmMissStep},
+      {"tag as the last bytes of the file: the marker read falls short", tagAtEnd, 40, StmMissStep},
+      {"file ends inside the instrument table", cutInTable, Hit, StmMissStep},
+      {"no sample", InFile(StmFixture{.Samples = {}}.Build()), Hit, StmStep},
   };
-  for (const OutcomeCase& row : cases) {
+  for (const DropCase& row : cases) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(row.File, row.Tag);
     fake.Con.Answers = {"n"};
     RunRecogniser(fake.Run, RecogniseStm);
-    EXPECT_EQ(fake.Con.Output, row.Size ? Report(*row.Size, row.Tag - StmSignatureOffset) : "");
+    EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, row.Tag + row.Step);
   }
 }
@@ -135,25 +124,6 @@ TEST(RecogniseStm, TagTooNearTheStartReadsOnlyTheMarker) {
   RunRecogniser(fake.Run, RecogniseStm);
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);
   EXPECT_EQ(fake.Run.ScanCursor, 19 + StmStep);
-}
-
-TEST(RecogniseStm, SavesTheSongByteForByte) {
-  const auto song =
-      StmFixture{.Title = "tune", .Samples = {{.Length = 300}, {.Length = 20}}}.Build();
-  FakeRun fake;
-  fake.Open(ByteBuilder().Append(InFile(song)).Ascii("tail").Build(), Hit);
-  fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseStm);
-  EXPECT_EQ(fake.Files.Contents("mus_0.stm"), song);
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + StmStep);
-}
-
-TEST(RecogniseStm, StepsOnFromWhereTheSaveQuestionLeftTheCursor) {
-  FakeRun fake;
-  fake.Open(InFile(StmFixture{}.Build()), Hit);
-  fake.Con.Answers = {"s"};
-  RunRecogniser(fake.Run, RecogniseStm);
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + 1 + StmStep);
 }
 
 }  // namespace

@@ -44,33 +44,5 @@ TEST(RecogniseWav, ReportsAndOffersAWaveInsideAFile) {
   EXPECT_EQ(fake.Run.ScanCursor, 104);
 }
 
-TEST(RecogniseWav, DropsAWaveThatRunsPastTheEndSilently) {
-  FakeRun fake;
-  auto bytes = BuildWave(10);
-  bytes.pop_back();
-  fake.Open(bytes);
-  RunRecogniser(fake.Run, RecogniseWav);
-  EXPECT_EQ(fake.Con.Output, "");
-  EXPECT_EQ(fake.Run.ScanCursor, WavStep);
-}
-
-TEST(RecogniseWav, ShortLengthReadDropsTheHitWithItsStep) {
-  FakeRun fake;
-  fake.Open(ByteBuilder().Fill(10).Ascii("RIFF").Fill(3).Build(), 10);
-  RunRecogniser(fake.Run, RecogniseWav);
-  EXPECT_EQ(fake.Con.Output, "");
-  EXPECT_EQ(fake.Run.ScanCursor, 10 + WavStep);
-}
-
-TEST(RecogniseWav, SavesTheExactRange) {
-  FakeRun fake;
-  const auto wave = BuildWave(40);
-  fake.Open(ByteBuilder().Ascii("junk").Append(wave).Ascii("tail").Build(), 4);
-  fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseWav);
-  EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
-  EXPECT_EQ(fake.Run.OutputCounter, 1);
-}
-
 }  // namespace
 }  // namespace zephran::testing

@@ -234,15 +234,6 @@ TEST(RecogniseXm, AnnouncesMeasuresAndOffersTheModule) {
   EXPECT_EQ(fake.Run.ScanCursor, 10 + XmStep);
 }
 
-TEST(RecogniseXm, SavesTheMeasuredRange) {
-  FakeRun fake;
-  const auto module = XmFixture{}.Build();
-  fake.Open(ByteBuilder().Ascii("junk").Append(module).Ascii("tail").Build(), 4);
-  fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseXm);
-  EXPECT_EQ(fake.Files.Contents("mus_0.xm"), module);
-}
-
 // With "save all" in force, a find that got as far as its size would be written at once.
 TEST(RecogniseXm, KeepsTheLinesPrintedBeforeAShortReadOrANegativeSize) {
   struct DropCase {

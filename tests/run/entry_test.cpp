@@ -98,11 +98,15 @@ TEST(RunZephran, HelpOrVersionIsAMaskWhenAFileMatchesItOrMoreArgumentsFollow) {
 }
 
 TEST(RunZephran, SwitchAsTheOnlyArgumentIsAMaskThatMatchesNothing) {
-  FakeRun fake;
-  fake.Files.Add("GAME.DAT", {});
-  const std::vector<std::string> arguments = {"/stm"};
-  EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
-  EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+  for (const char* only : {"/stm", "/STRICT"}) {
+    SCOPED_TRACE(only);
+    FakeRun fake;
+    fake.Files.Add("GAME.DAT", {});
+    const std::vector<std::string> arguments = {only};
+    EXPECT_EQ(RunZephran(fake.Run, arguments), 1);
+    EXPECT_EQ(fake.Con.Output, std::string(Banner) + std::string(NoFiles));
+    EXPECT_FALSE(fake.Run.Strict);
+  }
 }
 
 TEST(RunZephran, NoMatchEndsWithOne) {
@@ -191,6 +195,33 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
     EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
     EXPECT_EQ(FilledSlots(fake.Run.Table), row.Slots);
     EXPECT_EQ(fake.Run.FileNameList, row.Scanned);
+  }
+}
+
+TEST(RunZephran, StrictIsAModifierThatEnablesNoSlotAndCountsAsNoKindSwitch) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<int> Slots;
+    bool Strict;
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  const Row rows[] = {
+      {"the mask alone", {"A.DAT"}, all, false},
+      {"/STRICT alone keeps the default slots", {"A.DAT", "/STRICT"}, all, true},
+      {"/strict in lower case", {"A.DAT", "/strict"}, all, true},
+      {"/STRICT with a kind switch", {"A.DAT", "/STRICT", "/mtm"}, {7}, true},
+      {"/STRICT with a shell-expanded name", {"A.DAT", "B.DAT", "/STRICT"}, all, true},
+      {"another spelling is a text that counts", {"A.DAT", "/Strict"}, {}, false},
+      {"/STRICT and a text that counts", {"A.DAT", "/STRICT", "junk"}, {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeRun fake;
+    for (const char* name : {"A.DAT", "B.DAT"}) fake.Files.Add(name, {});
+    EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
+    EXPECT_EQ(FilledSlots(fake.Run.Table), row.Slots);
+    EXPECT_EQ(fake.Run.Strict, row.Strict);
   }
 }
 

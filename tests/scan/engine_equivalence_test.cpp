@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <random>
 
-#include "scan/engine_harness.h"
+#include "support/engine_harness.h"
 #include "support/hostile_inputs.h"
 #include "support/midi_fixture.h"
 #include "support/mod_fixture.h"
 #include "support/mtm_fixture.h"
 #include "support/s3m_fixture.h"
+#include "support/slot_hit.h"
 #include "support/stm_fixture.h"
 #include "support/voc_fixture.h"
 #include "support/xm_fixture.h"
@@ -22,18 +23,8 @@ using namespace std::literals;
 
 constexpr std::size_t Chunk = ScanChunkSize;
 
-// A hit as the reference makes it: the slot and the cursor on entry.
-struct Hit {
-  int Slot;
-  std::int64_t Cursor;
-  bool operator==(const Hit&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Hit& hit) {
-  return out << "slot " << hit.Slot << " at " << hit.Cursor;
-}
-
-std::vector<Hit> HitsOf(const Outcome& outcome) {
-  std::vector<Hit> hits;
+std::vector<SlotHit> HitsOf(const Outcome& outcome) {
+  std::vector<SlotHit> hits;
   for (const Call& call : outcome.Calls) hits.push_back({call.Slot, call.CursorIn});
   return hits;
 }
@@ -64,7 +55,7 @@ std::vector<std::uint8_t> Wave(std::uint32_t size) {
 
 struct CraftedCase {
   Scenario Scan;
-  std::vector<Hit> Hits;  // the hits the chunked scan makes, in order; empty: none expected
+  std::vector<SlotHit> Hits;  // the hits the chunked scan makes, in order; empty: none expected
 };
 
 void ExpectBothAgree(const CraftedCase& row) {
@@ -111,7 +102,7 @@ TEST(EngineEquivalence, EarliestHitOfAnySlotInAChunkComesFirstInEveryOrder) {
   std::vector<int> order = slots;
   do {
     std::vector<std::pair<std::size_t, std::string>> texts;
-    std::vector<Hit> hits;
+    std::vector<SlotHit> hits;
     for (std::size_t i = 0; i < order.size(); ++i) {
       texts.emplace_back(100 + 9000 * i, Signature(order[i]));
       hits.push_back({order[i], static_cast<std::int64_t>(100 + 9000 * i)});
@@ -155,12 +146,12 @@ TEST(EngineEquivalence, AnswersAcrossFilesWithRealWaves) {
     scenario.Paths = {"GAME.DAT", "MISSING.DAT", "NEXT.DAT"};
     return scenario;
   }();
-  const std::vector<Hit> allHits = {
+  const std::vector<SlotHit> allHits = {
       {14, 100}, {14, 100 + 5000 + Chunk}, {14, 100 + 5000 + Chunk + 70010}, {14, 0}};
   struct Row {
     const char* Name;
     std::vector<std::string> Answers;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"yes, no, yes", {"y", "n", "y"}, allHits},
@@ -234,7 +225,7 @@ TEST(EngineEquivalence, FilesRewrittenWhileAQuestionWaits) {
     std::vector<std::uint8_t> Before;
     std::vector<std::uint8_t> During;
     std::vector<std::string> Answers;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"a wave gone and another written, declined",
@@ -264,7 +255,7 @@ TEST(EngineEquivalence, FilesThatShrinkOrGrowBetweenPasses) {
   struct Row {
     const char* Name;
     Behaviour AtFirstWave;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"cut below the cursor", ResizeSource(-10, 4), {{14, 100}}},
@@ -298,7 +289,7 @@ TEST(EngineEquivalence, ReadFaultsAndFilesThatChangeDuringARead) {
     const std::vector<std::uint8_t>& Bytes;
     std::optional<std::int64_t> FailReadsFrom;
     std::optional<std::size_t> ResizeAtFirstScanRead;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"fault in the first chunk", hits, 50, {}, {}},
@@ -322,6 +313,53 @@ TEST(EngineEquivalence, ReadFaultsAndFilesThatChangeDuringARead) {
     scenario.Files[0].ResizeAtFirstScanRead = row.ResizeAtFirstScanRead;
     ExpectBothAgree({scenario, row.Hits});
   }
+}
+
+// Files larger than the default window, so that the stretches after the first are read ahead
+// while the one before is searched, with either window: a read ahead that fails or meets a
+// file cut, grown or rewritten meanwhile is reported, or not, exactly as the chunked scan does.
+TEST(EngineEquivalence, ReadsAheadThatFailOrMeetAChangedFile) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  constexpr std::size_t Size = 3 * MiB + 12345;
+  constexpr std::size_t WaveAt = 3 * MiB / 2 + 3;
+  constexpr std::size_t MidiAt = 5 * MiB / 2 + 7;
+  const std::vector<std::uint8_t> bytes = Planted(Size, {{WaveAt, "RIFF"}, {MidiAt, "MThd"}});
+  const std::vector<SlotHit> both = {{14, WaveAt}, {15, MidiAt}};
+  using Resize = ScenarioFile::ResizeAtRead;
+  struct Row {
+    const char* Name;
+    std::optional<std::int64_t> FailReadsFrom;
+    std::optional<Resize> ResizeBeforeRead;
+    std::vector<SlotHit> Hits;
+  };
+  const Row rows[] = {
+      {"no fault", {}, {}, both},
+      {"fault where the first read ahead begins", MiB, {}, {}},
+      {"fault inside a read ahead, after a hit", 2 * MiB + 100, {}, {{14, WaveAt}}},
+      {"fault just behind a hit's look-ahead", WaveAt + ScanBufferSize, {}, {{14, WaveAt}}},
+      {"file cut inside the first read ahead", {}, Resize{3, MiB + MiB / 5}, {}},
+      {"file cut between the hits", {}, Resize{3, 2 * MiB + 5}, {{14, WaveAt}}},
+      {"file cut inside the second signature", {}, Resize{3, MidiAt + 2}, {{14, WaveAt}}},
+      {"file grown", {}, Resize{3, 4 * MiB}, both},
+  };
+  for (const Row& row : rows) {
+    Scenario scenario = OneFile(row.Name, bytes);
+    scenario.Files[0].FailReadsFrom = row.FailReadsFrom;
+    scenario.Files[0].ResizeBeforeRead = row.ResizeBeforeRead;
+    ExpectBothAgree({scenario, row.Hits});
+  }
+}
+
+// Saving drops the window and a read ahead with it: bytes another program wrote meanwhile,
+// where the next stretch was being read, are seen.
+TEST(EngineEquivalence, ASaveDiscardsTheReadAhead) {
+  constexpr std::int64_t Ahead = (std::int64_t{1} << 20) + 300000;
+  constexpr std::int64_t Later = 3 << 19;
+  Scenario scenario = OneFile("a signature written ahead of the window, then a save",
+                              Planted(3 << 20, {{100, "RIFF"}, {Later, "RIFF"}}));
+  scenario.Slots[14] = FirstTimeOnly(RewriteThenOffer(Ahead, "MThd"));
+  scenario.Answers = {"y"};
+  ExpectBothAgree({scenario, {{14, 100}, {15, 100 + Ahead}, {14, Later}}});
 }
 
 TEST(EngineEquivalence, RecognisersThatReadAnywhereAndMoveTheCursorAnyWay) {

@@ -30,8 +30,9 @@ std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const s
 
 void Placeholder(RunState&) {}
 
+// Slots of the texts (as many as given, beyond the 17 of the table too), the rest of 17 empty.
 SignatureTable TableOf(std::vector<std::string> texts) {
-  SignatureTable table(SignatureSlotCount);
+  SignatureTable table(std::max(texts.size(), SignatureSlotCount));
   for (std::size_t slot = 0; slot < texts.size(); ++slot) {
     table[slot].Signature = texts[slot];
     table[slot].Recognise = &Placeholder;
@@ -39,7 +40,20 @@ SignatureTable TableOf(std::vector<std::string> texts) {
   return table;
 }
 
-SignatureTable DefaultTable() {
+// The signatures of the slots a run without switches searches, 1 to 17.
+std::vector<std::string> DefaultTexts() {
+  std::vector<std::string> texts;
+  for (std::size_t slot = 0; slot < DefaultSlotCount; ++slot) {
+    texts.emplace_back(DefaultSignatures[slot]);
+  }
+  return texts;
+}
+
+SignatureTable DefaultTable() { return TableOf(DefaultTexts()); }
+
+// The 17 and the 12 of the further kinds: 14 first bytes, six signatures of FFh and a second
+// byte.
+SignatureTable AllTwentyNine() {
   std::vector<std::string> texts;
   for (std::string_view text : DefaultSignatures) texts.emplace_back(text);
   return TableOf(texts);
@@ -63,6 +77,7 @@ struct TableCase {
 TEST(EngineSignatureSearch, FindsWhatThePlainComparisonFindsOnEveryKernel) {
   const TableCase tables[] = {
       {"the 17 default slots", DefaultTable()},
+      {"the 29 slots of /ALL", AllTwentyNine()},
       {"more than eight first bytes",
        TableOf({"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "qr", "st", "uv", "wx"})},
       {"one-byte signatures and a shared first byte", TableOf({"z", "zz", "zq", "yzq"})},
@@ -111,11 +126,11 @@ TEST(EngineSignatureSearch, SignatureMustEndWithinTheBytes) {
 }
 
 TEST(EngineSignatureSearch, FindsEveryPlantedSignatureAtEveryOffsetOfALongBuffer) {
-  const SignatureTable table = DefaultTable();
+  const SignatureTable table = AllTwentyNine();
   for (SearchKernel kernel : Kernels()) {
     const SignatureSearch search(table, kernel);
     EXPECT_EQ(search.LongestSignature(), 19u);  // "Creative Voice File"
-    for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
       const std::string& text = table[slot].Signature;
       for (std::size_t at = 0; at + text.size() <= 200; at += 7) {
         std::vector<std::uint8_t> bytes(200, 'M');  // a first byte of three slots everywhere

@@ -2,9 +2,10 @@
 // memory, and afresh whatever a save or a change of size may have made stale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
-#include "scan/engine_harness.h"
+#include "support/engine_harness.h"
 
 namespace zephran::testing {
 namespace {
@@ -130,13 +131,17 @@ TEST(EngineWindow, AfterAQuestionTheWindowGrowsFromAShortRead) {
   const std::size_t size = 3 * ScanWindowSize;
   WindowScan scan(SignatureEvery(size, size), &OfferThenReadAgain);
   scan.Scan();
-  // The probe, the first window, the read after the question; then the fresh window doubles
-  // from a short first read while it has room, without a gap or an overlap, to the end.
+  // The probe, the first window (and the read ahead behind it, thrown away at the question),
+  // the read after the question; then the fresh window doubles from a short first read while
+  // it has room, without a gap or an overlap, to the end.
   const auto& reads = scan.Data->Reads;
-  ASSERT_GE(reads.size(), 8u);
+  const auto afterQuestion = std::find(reads.begin(), reads.end(), Transfer{10, 4});
+  ASSERT_NE(afterQuestion, reads.end());
+  const auto first = static_cast<std::size_t>(afterQuestion - reads.begin()) + 1;
+  ASSERT_GE(reads.size(), first + 5);
   std::int64_t next = 14;
   std::size_t reach = ScanWindowFirstReach;
-  for (std::size_t i = 3; i < reads.size(); ++i, reach *= 2) {
+  for (std::size_t i = first; i < reads.size(); ++i, reach *= 2) {
     EXPECT_EQ(reads[i].Position, next) << "read " << i;
     if (reach < ScanWindowSize) {
       EXPECT_EQ(reads[i].Size, reach) << "read " << i;

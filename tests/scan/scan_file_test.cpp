@@ -9,21 +9,13 @@
 #include "run/signature_table.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/planted.h"
+#include "support/slot_hit.h"
 
 namespace zephran::testing {
 namespace {
 
-// A hit as a test recogniser saw it: the slot (from 1) and the ScanCursor on entry.
-struct Hit {
-  int Slot;
-  std::int64_t Cursor;
-  bool operator==(const Hit&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Hit& hit) {
-  return out << "slot " << hit.Slot << " at " << hit.Cursor;
-}
-
-std::vector<Hit> RecordedHits;
+std::vector<SlotHit> RecordedHits;
 
 // Records the hit and drops it with a step of one byte.
 template <int Slot>
@@ -65,18 +57,6 @@ std::string Spins(int phase, int count) {
 }
 constexpr std::string_view Erase = "\b ";
 constexpr std::string_view EndOfFileLine = "\b \n";
-
-// Zero bytes (no signature starts with one) with signature texts planted at offsets.
-std::vector<std::uint8_t> Planted(std::size_t size,
-                                  std::vector<std::pair<std::size_t, std::string>> texts) {
-  ByteBuilder bytes;
-  bytes.Fill(size);
-  for (const auto& [offset, text] : texts) {
-    if (offset + text.size() > size) ADD_FAILURE() << "text planted beyond the end";
-    bytes.PutAsciiAt(offset, text);
-  }
-  return bytes.Build();
-}
 
 // A run whose slots all call RecordHit, scanning GAME.DAT.
 struct RecordingScan {
@@ -140,7 +120,7 @@ TEST(ScanFile, HeaderInYellowAndRecogniserInLightCyan) {
   scan.Fake.Con.ShowColours = true;
   scan.Add(Planted(100, {{10, "RIFF"}}));
   EXPECT_EQ(scan.Scan(), "<14>GAME.DAT  \n<saved>\b-\b <11><saved>\b\\\b \n");
-  EXPECT_EQ(RecordedHits, (std::vector<Hit>{{14, 10}}));
+  EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{14, 10}}));
 }
 
 TEST(ScanFile, FindsSignaturesAtChunkBoundariesAndNeverPastTheEnd) {
@@ -149,7 +129,7 @@ TEST(ScanFile, FindsSignaturesAtChunkBoundariesAndNeverPastTheEnd) {
     std::size_t Size;
     std::size_t At;
     std::string Text;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"first byte is the last byte of a full chunk", 40000, 32767, "RIFF", {{14, 32767}}},
@@ -182,7 +162,7 @@ TEST(ScanFile, HandsOverTheHitAtTheLowestPositionOfAnySlot) {
   struct Row {
     const char* Name;
     std::vector<std::pair<std::size_t, std::string>> Texts;
-    std::vector<Hit> Hits;
+    std::vector<SlotHit> Hits;
   };
   const Row rows[] = {
       {"wave before a module tag", {{16, "RIFF"}, {1000, "M.K."}}, {{14, 16}, {3, 1000}}},
@@ -214,7 +194,7 @@ TEST(ScanFile, DisabledSlotsAreNotSearched) {
   scan.Fake.Run.Table[2].Recognise = nullptr;  // text but no recogniser: takes no part either
   scan.Add(Planted(1000, {{10, "M.K."}, {20, "MThd"}, {30, "RIFF"}}));
   scan.Scan();
-  EXPECT_EQ(RecordedHits, (std::vector<Hit>{{14, 30}}));
+  EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{14, 30}}));
 }
 
 TEST(ScanFile, EveryHitRestartsThePassAndTheSpinnerRunsOn) {
@@ -224,7 +204,7 @@ TEST(ScanFile, EveryHitRestartsThePassAndTheSpinnerRunsOn) {
                              Spin(1) + std::string(Erase) +               // SCRM at 20
                              Spin(2) + Spin(3) + std::string(Erase) +  // MThd in the second chunk
                              Spin(4) + std::string(EndOfFileLine));
-  EXPECT_EQ(RecordedHits, (std::vector<Hit>{{14, 10}, {2, 20}, {15, 35000}}));
+  EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{14, 10}, {2, 20}, {15, 35000}}));
 }
 
 TEST(ScanFile, SpinnerStartsAgainForEveryFile) {
@@ -351,7 +331,7 @@ TEST(ScanFileWithRecognisers, ShortHeaderReadDropsTheHitAndTheScanGoesOn) {
             "\b-\b "   // the hit at 93, dropped without a word
             "\b\\\b "  // the hit at 97
             "\b|\b \n");
-  EXPECT_EQ(RecordedHits, (std::vector<Hit>{{4, 97}}));
+  EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{4, 97}}));
 }
 
 TEST(ScanFileWithRecognisers, SavingOverTheFileUnderScanEndsInACriticalError) {

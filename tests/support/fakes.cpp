@@ -14,7 +14,7 @@ std::optional<std::string> FakeConsole::ReadLine() {
     line = Answers.front();
     Answers.pop_front();
   }
-  Output += line.value_or("") + "\n";
+  if (!ScriptOutput) Output += line.value_or("") + "\n";
   return line;
 }
 
@@ -22,7 +22,8 @@ namespace {
 
 class MemoryFile final : public File {
  public:
-  explicit MemoryFile(std::shared_ptr<MemoryFileData> data) : Data_(std::move(data)) {}
+  MemoryFile(std::shared_ptr<MemoryFileData> data, bool copiesInside)
+      : Data_(std::move(data)), CopiesInside_(copiesInside) {}
 
   std::int64_t Size() override { return static_cast<std::int64_t>(Data_->Bytes.size()); }
 
@@ -30,6 +31,47 @@ class MemoryFile final : public File {
     ++Data_->ReadCount;
     Data_->Reads.push_back({position, into.size()});
     if (Data_->BeforeRead) Data_->BeforeRead(*Data_);
+    return CopyOutOf(position, into);
+  }
+
+  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
+    Data_->Writes.push_back({position, bytes.size()});
+    return CopyInto(position, bytes);
+  }
+
+  void StartReadAhead(std::int64_t position, std::span<std::uint8_t> into) override {
+    Ahead_ = {position, into};
+    AheadMoved_ = Data_->ReadAheadWhenFinished ? 0 : ReadAt(position, into);
+  }
+
+  std::size_t FinishReadAhead() override {
+    return Data_->ReadAheadWhenFinished ? ReadAt(Ahead_.Position, Ahead_.Into) : AheadMoved_;
+  }
+
+  std::int64_t CopyTo(File& output, std::int64_t position, std::int64_t outputPosition,
+                      std::int64_t count) override {
+    auto* target = dynamic_cast<MemoryFile*>(&output);
+    if (!CopiesInside_ || target == nullptr || count <= 0 || outputPosition < 0) return 0;
+    Data_->Copies.push_back({position, static_cast<std::size_t>(count)});
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    const std::size_t got = CopyOutOf(position, bytes);
+    return static_cast<std::int64_t>(target->CopyInto(outputPosition, std::span(bytes).first(got)));
+  }
+
+  bool Truncate(std::int64_t size) override {
+    if (size < 0 || Data_->CannotBeCut) return false;
+    Data_->Bytes.resize(static_cast<std::size_t>(size));
+    return true;
+  }
+
+ private:
+  struct Read {
+    std::int64_t Position = 0;
+    std::span<std::uint8_t> Into;
+  };
+
+  // The bytes as far as the file goes and reads succeed.
+  std::size_t CopyOutOf(std::int64_t position, std::span<std::uint8_t> into) const {
     const auto size = static_cast<std::int64_t>(Data_->Bytes.size());
     if (position < 0 || position >= size) return 0;
     std::int64_t end = std::min(size, position + static_cast<std::int64_t>(into.size()));
@@ -40,8 +82,8 @@ class MemoryFile final : public File {
     return static_cast<std::size_t>(end - position);
   }
 
-  std::size_t WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) override {
-    Data_->Writes.push_back({position, bytes.size()});
+  // The bytes as far as writes succeed.
+  std::size_t CopyInto(std::int64_t position, std::span<const std::uint8_t> bytes) {
     if (position < 0) return 0;
     std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
     if (Data_->FailWritesFrom && end > *Data_->FailWritesFrom) {
@@ -53,8 +95,10 @@ class MemoryFile final : public File {
     return count;
   }
 
- private:
   std::shared_ptr<MemoryFileData> Data_;
+  bool CopiesInside_;
+  Read Ahead_;
+  std::size_t AheadMoved_ = 0;
 };
 
 }  // namespace
@@ -87,7 +131,7 @@ std::optional<std::vector<std::uint8_t>> MemoryFileSystem::Contents(const std::s
 std::unique_ptr<File> MemoryFileSystem::OpenForReading(const std::string& path) {
   auto data = Find(path);
   if (!data || !data->Readable || data->IsDirectory) return nullptr;
-  return std::make_unique<MemoryFile>(data);
+  return std::make_unique<MemoryFile>(data, CopiesInside);
 }
 
 bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
@@ -102,13 +146,14 @@ std::unique_ptr<File> MemoryFileSystem::CreateOutput(const std::string& path, Cr
     data = Find(path);
   }
   if (CreatedFilesFailWritesFrom) data->FailWritesFrom = CreatedFilesFailWritesFrom;
-  return std::make_unique<MemoryFile>(data);
+  data->CannotBeCut = CreatedFilesCannotBeCut;
+  return std::make_unique<MemoryFile>(data, CopiesInside);
 }
 
 std::unique_ptr<File> MemoryFileSystem::OpenForPatching(const std::string& path) {
   auto data = Find(path);
   if (!data || data->IsDirectory) return nullptr;
-  return std::make_unique<MemoryFile>(data);
+  return std::make_unique<MemoryFile>(data, CopiesInside);
 }
 
 bool MemoryFileSystem::IsRegularFile(const std::string& path) {

@@ -18,7 +18,7 @@ namespace zephran::testing {
 
 // Records every byte written; colours show as "<11>" and "<saved>" when ShowColours is set.
 // Answers come from a script of lines; after the last one, input has ended. Like a piped run,
-// every line read is echoed.
+// every line read is echoed, until the output is for a script.
 class FakeConsole final : public Console {
  public:
   void Write(std::string_view bytes) override { Output += bytes; }
@@ -33,10 +33,17 @@ class FakeConsole final : public Console {
   }
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override;
+  void UseScriptOutput(std::string breakText) override {
+    ScriptOutput = true;
+    BreakText = std::move(breakText);
+  }
 
   std::string Output;
   std::deque<std::string> Answers;
   bool ShowColours = false;
+  // Set by UseScriptOutput: answers are no longer echoed.
+  bool ScriptOutput = false;
+  std::string BreakText;
   // Runs while a question waits for its answer, with the question's number (from 1), as
   // another program might run meanwhile.
   std::function<void(int question)> WhileAsking;
@@ -57,12 +64,18 @@ struct MemoryFileData {
   std::optional<std::int64_t> FailWritesFrom;  // writes touching this offset or later fall short
   // Called before each read; may change the file (shrink or grow it between passes).
   std::function<void(MemoryFileData&)> BeforeRead;
+  // When a read ahead is made: at once when it is started (false), or only when it is
+  // finished (true), the latest a reader on the side could make it.
+  bool ReadAheadWhenFinished = false;
   bool Readable = true;
+  bool CannotBeCut = false;  // Truncate fails
   bool IsDirectory = false;  // a name that exists but is not a regular file
   int ReadCount = 0;
-  // Every read and write asked for, in order (also those that fell short).
+  // Every read and write asked for, in order (also those that fell short), and every copy
+  // inside the file system from this file (neither a read nor a write of it).
   std::vector<Transfer> Reads;
   std::vector<Transfer> Writes;
+  std::vector<Transfer> Copies;
 };
 
 class MemoryFileSystem final : public FileSystem {
@@ -82,8 +95,12 @@ class MemoryFileSystem final : public FileSystem {
   // Files in the order they were added (the "directory order").
   std::vector<std::pair<std::string, std::shared_ptr<MemoryFileData>>> Entries;
   bool FailCreate = false;
-  // Planted as FailWritesFrom on every file CreateOutput makes or truncates.
+  // Planted as FailWritesFrom (and CannotBeCut) on every file CreateOutput makes or truncates.
   std::optional<std::int64_t> CreatedFilesFailWritesFrom;
+  bool CreatedFilesCannotBeCut = false;
+  // Whether files opened from now on copy between each other inside the file system
+  // (File::CopyTo), as far as their planted faults let them.
+  bool CopiesInside = false;
 
  private:
   std::shared_ptr<MemoryFileData> Find(const std::string& path) const;

@@ -112,7 +112,9 @@ std::vector<OggPage> PagesOf(const OggStreamFixture& stream) {
   OggPage page{.Flags = OggBeginsStream, .Serial = stream.Serial};
   std::uint64_t packetsDone = 0;
   const auto close = [&](bool packetGoesOn) {
-    page.Granule = packetsDone;
+    // The page of the identification header is at granule position 0, as in every codec's
+    // mapping; later pages count the packets done.
+    page.Granule = pages.empty() ? 0 : packetsDone;
     pages.push_back(page);
     page = OggPage{.Flags = packetGoesOn ? OggContinued : std::uint8_t{0},
                    .Serial = stream.Serial,

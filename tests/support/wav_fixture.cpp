@@ -35,4 +35,29 @@ std::vector<std::uint8_t> BuildPcmWave(const std::vector<std::uint8_t>& samples)
       .Build();
 }
 
+RiffChunk WaveFormat::Chunk() const {
+  const auto align = BlockAlign.value_or(static_cast<std::uint16_t>(Channels * ((Bits + 7) / 8)));
+  ByteBuilder data;
+  data.Le16(Tag).Le16(Channels).Le32(SampleRate).Le32(SampleRate * align).Le16(align).Le16(Bits);
+  auto bytes = data.Build();
+  bytes.resize(Size);
+  return {.Id = "fmt ", .Data = bytes};
+}
+
+std::vector<std::uint8_t> WaveFixture::Build() const {
+  ByteBuilder body;
+  body.Ascii(FormType);
+  for (const RiffChunk& chunk : Chunks) {
+    const auto length = static_cast<std::uint32_t>(chunk.Data.size());
+    body.Ascii(chunk.Id).Le32(chunk.StoredLength.value_or(length)).Append(chunk.Data);
+    if (chunk.Padded && length % 2 == 1) body.U8(0);
+  }
+  const auto length = static_cast<std::uint32_t>(body.Size());
+  return ByteBuilder()
+      .Ascii("RIFF")
+      .Le32(StoredRiffLength.value_or(length))
+      .Append(body.Build())
+      .Build();
+}
+
 }  // namespace zephran::testing

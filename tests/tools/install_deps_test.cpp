@@ -62,7 +62,7 @@ Outcome Install(const Machine& machine, const std::string& set) {
 }
 
 constexpr const char* AllTools = "cmake make g++";
-constexpr const char* Everything = "cmake make g++ libgtest-dev";
+constexpr const char* Everything = "cmake make g++ libgtest-dev python3 jq";
 const std::string Update = "apt-get update -qq DEBIAN_FRONTEND=\n";
 
 TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
@@ -75,16 +75,16 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
   const std::string installTools =
       "apt-get install -y -qq --no-install-recommends cmake make g++ "
       "DEBIAN_FRONTEND=noninteractive\n";
-  const std::string installGtest =
-      "apt-get install -y -qq --no-install-recommends libgtest-dev "
+  const std::string installTestTools =
+      "apt-get install -y -qq --no-install-recommends libgtest-dev python3 jq "
       "DEBIAN_FRONTEND=noninteractive\n";
   const Row rows[] = {
       {"root, bare machine, tool set", {"0", "", false}, "tool", Update + installTools},
-      {"root, tools there, test set", {"0", AllTools, false}, "test", Update + installGtest},
+      {"root, tools there, test set", {"0", AllTools, false}, "test", Update + installTestTools},
       {"user with sudo",
        {"1000", AllTools, true},
        "test",
-       "sudo\n" + Update + "sudo\n" + installGtest},
+       "sudo\n" + Update + "sudo\n" + installTestTools},
       {"everything there, tool set", {"1000", AllTools, false}, "tool", ""},
       {"everything there, test set", {"1000", Everything, false}, "test", ""},
   };

@@ -1,4 +1,4 @@
-#include "extract/find_report.h"
+#include "scan/console_report.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(PrintSizeAndOffsetLines, WriteDecimalAndHexadecimal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Lines);
     FakeRun fake;
-    PrintSizeAndOffsetLines(fake.Run, row.Size, row.Start);
+    PrintSizeAndOffsetLines(fake.Con, row.Size, row.Start);
     EXPECT_EQ(fake.Con.Output, row.Lines);
   }
 }
@@ -92,7 +92,7 @@ TEST(PrintTitleLine, WritesEveryByteOfTheFieldAsTheDosConsoleShowsIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
-    PrintTitleLine(fake.Run, FindTitle{row.Bytes, row.Placement});
+    PrintTitleLine(fake.Con, FindTitle{row.Bytes, row.Placement});
     EXPECT_EQ(fake.Con.Output, row.Line);
   }
 }
@@ -126,13 +126,13 @@ TEST(PrintTitleLine, ShowsUtf8TitlesAsFileNamesAreShown) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
-    PrintTitleLine(fake.Run, FindTitle{.Bytes = {row.Bytes.begin(), row.Bytes.end()},
+    PrintTitleLine(fake.Con, FindTitle{.Bytes = {row.Bytes.begin(), row.Bytes.end()},
                                        .Encoding = TitleEncoding::Utf8});
     EXPECT_EQ(fake.Con.Output, row.Line);
   }
 }
 
-TEST(PrintFindReport, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
+TEST(ConsoleReportShowFind, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
   const std::vector<std::uint8_t> title = ByteBuilder().Text("Title", 20).Build();
   const std::string shownTitle = "Title" + std::string(15, ' ');  // zero bytes show as blanks
   struct Row {
@@ -171,10 +171,37 @@ TEST(PrintFindReport, WritesTheLinesInTheirOrderAndOnlyThoseGiven) {
     Find report{.Kind = row.Kind, .Size = row.Size, .Start = row.Start};
     if (row.Channels) report.Channels = row.Channels;
     if (row.Placement) report.Title = FindTitle{title, *row.Placement};
-    FakeRun fake;
-    PrintFindReport(fake.Run, report);
-    EXPECT_EQ(fake.Con.Output, row.Lines);
+    FakeConsole con;
+    ConsoleReport(con).ShowFind(report);
+    EXPECT_EQ(con.Output, row.Lines);
   }
+}
+
+// A find shown as it becomes known (XM prints its kind and title before it has measured the
+// module): each line once, in order; the next find starts from its first line again, also
+// after one that was dropped half shown.
+TEST(ConsoleReportShowFind, ShowsEachLineOnceAsTheFindBecomesKnown) {
+  FakeConsole con;
+  ConsoleReport report(con);
+  const FindTitle title{ByteBuilder().Text("xm", 4).Build()};
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден XM"});
+  EXPECT_EQ(con.Output, "\nНайден XM\n");
+  report.ShowFind({.Kind = "Найден XM", .Title = title});
+  report.ShowFind({.Kind = "Найден XM", .Title = title});
+  EXPECT_EQ(con.Output, "\nНайден XM\nНазвание: xm  \n");
+  report.ShowFind({.Kind = "Найден XM", .Title = title, .Size = 336, .Start = 16});
+  EXPECT_EQ(con.Output,
+            "\nНайден XM\nНазвание: xm  \n"
+            "Размер: 336 (00000150h)\nСмещение от начала файла: 16 (00000010h)\n");
+  con.Output.clear();
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден XM", .Title = title});  // dropped after its title
+  report.FindBegins();
+  report.ShowFind({.Kind = "Найден MIDI", .Size = 14, .Start = 0});
+  EXPECT_EQ(con.Output,
+            "\nНайден XM\nНазвание: xm  \n"
+            "\nНайден MIDI\nРазмер: 14 (0000000Eh)\nСмещение от начала файла: 0 (00000000h)\n");
 }
 
 }  // namespace

@@ -21,16 +21,21 @@
 #include "extract/offer_save.h"
 #include "run/signature_table.h"
 #include "scan/block_io.h"
-#include "scan/reference_scan.h"
 #include "scan/run_state.h"
 #include "scan/scan_file.h"
 #include "scan/scan_window.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
+#include "support/planted.h"
+#include "support/reference_scan.h"
 
 namespace zephran::testing {
 
 enum class Engine { Reference, Fast };
+
+// When the in-memory files make the fast scan's reads ahead: at once when they are started,
+// or as late as a reader on the side could, when they are finished.
+enum class ReadAheadTiming { WhenStarted, WhenFinished };
 
 // One recogniser call as the recogniser saw it.
 struct Call {
@@ -170,6 +175,21 @@ inline Behaviour JumpBackOnce(std::int64_t distance) {
   };
 }
 
+// Writes `text` into the file under scan `offset` bytes from the hit, as another program might
+// (the size stays), then offers 10 bytes from the hit, and steps on by 4.
+inline Behaviour RewriteThenOffer(std::int64_t offset, std::string text) {
+  return [=](RunState& run, Harness& harness) {
+    std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
+    const std::int64_t at = run.ScanCursor + offset;
+    if (at >= 0 &&
+        at + static_cast<std::int64_t>(text.size()) <= static_cast<std::int64_t>(bytes.size())) {
+      std::copy(text.begin(), text.end(), bytes.begin() + at);
+    }
+    OfferSave(run, run.ScanCursor, 10, ".tst");
+    run.ScanCursor += 4;
+  };
+}
+
 // `first` at the slot's first call of the run; a step of 4 at later ones.
 inline Behaviour FirstTimeOnly(Behaviour first) {
   return [first](RunState& run, Harness& harness) {
@@ -190,6 +210,13 @@ struct ScenarioFile {
   // The file takes this size just before the first read after the executable check's probe
   // (the file must be at least 32 bytes and not start with "MZ").
   std::optional<std::size_t> ResizeAtFirstScanRead;
+  // The file takes the size just before its read of that number; read 1 is the executable
+  // check's probe, read 3 the chunked scan's second chunk and the fast scan's first read ahead.
+  struct ResizeAtRead {
+    int Read;
+    std::size_t Size;
+  };
+  std::optional<ResizeAtRead> ResizeBeforeRead;
   // Another program rewrites the file with these bytes while this question (numbered from 1)
   // waits for its answer.
   std::optional<std::pair<int, std::vector<std::uint8_t>>> RewrittenAtQuestion;
@@ -228,7 +255,8 @@ struct Outcome {
   std::optional<int> ExitCode;
 };
 
-inline Outcome RunScenario(const Scenario& scenario, Engine engine, const WindowShape& window) {
+inline Outcome RunScenario(const Scenario& scenario, Engine engine, const WindowShape& window,
+                           ReadAheadTiming timing = ReadAheadTiming::WhenStarted) {
   FakeRun fake;
   fake.Run.Window = ScanWindow(window.Capacity, window.KeepBehind);
   for (int slot : scenario.Disabled) fake.Run.Table[slot - 1].Signature.clear();
@@ -243,10 +271,12 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
   for (const ScenarioFile& file : scenario.Files) {
     MemoryFileData& data = fake.Files.Add(file.Name, file.Bytes);
     data.FailReadsFrom = file.FailReadsFrom;
-    if (file.ResizeAtFirstScanRead) {
-      const std::size_t size = *file.ResizeAtFirstScanRead;
-      data.BeforeRead = [size](MemoryFileData& bytes) {
-        if (bytes.ReadCount == 2) bytes.Bytes.resize(size);
+    data.ReadAheadWhenFinished = timing == ReadAheadTiming::WhenFinished;
+    std::optional<ScenarioFile::ResizeAtRead> resize = file.ResizeBeforeRead;
+    if (file.ResizeAtFirstScanRead) resize = {2, *file.ResizeAtFirstScanRead};
+    if (resize) {
+      data.BeforeRead = [resize = *resize](MemoryFileData& bytes) {
+        if (bytes.ReadCount == resize.Read) bytes.Bytes.resize(resize.Size);
       };
     }
   }
@@ -290,37 +320,29 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
   return outcome;
 }
 
-// Runs the scenario through both scans and expects the same of them; returns the reference's
-// outcome for further checks.
+// Runs the scenario through both scans, the fast one with its reads ahead made early and
+// late, and expects the same of them; returns the reference's outcome for further checks.
 inline Outcome ExpectSameAsReference(const Scenario& scenario, const WindowShape& window) {
   SCOPED_TRACE(window.Name);
   const Outcome expected = RunScenario(scenario, Engine::Reference, window);
-  const Outcome actual = RunScenario(scenario, Engine::Fast, window);
-  EXPECT_EQ(actual.Output, expected.Output);
-  EXPECT_EQ(actual.Calls, expected.Calls);
-  EXPECT_EQ(actual.Files.size(), expected.Files.size());
-  for (std::size_t i = 0; i < std::min(actual.Files.size(), expected.Files.size()); ++i) {
-    EXPECT_EQ(actual.Files[i].first, expected.Files[i].first);
-    EXPECT_TRUE(actual.Files[i].second == expected.Files[i].second)
-        << "the bytes of " << expected.Files[i].first << " differ";
+  for (ReadAheadTiming timing : {ReadAheadTiming::WhenStarted, ReadAheadTiming::WhenFinished}) {
+    SCOPED_TRACE(timing == ReadAheadTiming::WhenStarted ? "reads ahead made when started"
+                                                        : "reads ahead made when finished");
+    const Outcome actual = RunScenario(scenario, Engine::Fast, window, timing);
+    EXPECT_EQ(actual.Output, expected.Output);
+    EXPECT_EQ(actual.Calls, expected.Calls);
+    EXPECT_EQ(actual.Files.size(), expected.Files.size());
+    for (std::size_t i = 0; i < std::min(actual.Files.size(), expected.Files.size()); ++i) {
+      EXPECT_EQ(actual.Files[i].first, expected.Files[i].first);
+      EXPECT_TRUE(actual.Files[i].second == expected.Files[i].second)
+          << "the bytes of " << expected.Files[i].first << " differ";
+    }
+    EXPECT_EQ(actual.OutputCounter, expected.OutputCounter);
+    EXPECT_EQ(actual.SaveAll, expected.SaveAll);
+    EXPECT_EQ(actual.SkipAll, expected.SkipAll);
+    EXPECT_EQ(actual.ExitCode, expected.ExitCode);
   }
-  EXPECT_EQ(actual.OutputCounter, expected.OutputCounter);
-  EXPECT_EQ(actual.SaveAll, expected.SaveAll);
-  EXPECT_EQ(actual.SkipAll, expected.SkipAll);
-  EXPECT_EQ(actual.ExitCode, expected.ExitCode);
   return expected;
-}
-
-// Zero bytes (no signature begins with one) with texts planted at offsets.
-inline std::vector<std::uint8_t> Planted(std::size_t size,
-                                         std::vector<std::pair<std::size_t, std::string>> texts) {
-  ByteBuilder bytes;
-  bytes.Fill(size);
-  for (const auto& [offset, text] : texts) {
-    if (offset + text.size() > size) ADD_FAILURE() << "text planted beyond the end";
-    bytes.PutAsciiAt(offset, text);
-  }
-  return bytes.Build();
 }
 
 inline std::string Signature(int slot) {

@@ -1,0 +1,91 @@
+// The report for scripts over the in-memory file system: faults that a real disk cannot be made
+// to show on demand, and what the console is told to do with its own output.
+#include "extract/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include "extract/json_objects.h"
+#include "faults/fault_injection.h"
+#include "support/json_parse.h"
+#include "support/mod_fixture.h"
+
+namespace zephran::testing {
+namespace {
+
+const ModFixture Twilight{.Title = "twilight", .Tag = "6TZ "};
+
+std::vector<JsonObject> Objects(const std::string& output) {
+  const ParsedLines parsed = ParseJsonLines(output);
+  EXPECT_EQ(parsed.Error, "") << output;
+  return parsed.Objects;
+}
+
+// A copy that falls short, or the patch of a TWILIGHT ZONE copy that fails after it: the error
+// names the output file and the saved copy is incomplete. A copy cut short is still patched,
+// as far as the file takes it.
+TEST(JsonReportSaves, AWriteThatFallsShortMakesTheCopyIncomplete) {
+  const std::vector<std::uint8_t> module = Twilight.Build();
+  struct Row {
+    const char* Name;
+    std::optional<std::int64_t> FullFrom;       // the output's room from the start
+    std::optional<std::int64_t> FullFromPatch;  // the room once the patch is about to open
+    int WriteErrors;
+  };
+  const Row rows[] = {
+      {"all written and patched", std::nullopt, std::nullopt, 0},
+      {"the disk full before the patch's offset", 1000, std::nullopt, 2},
+      {"the disk full when the patch writes", std::nullopt, 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FaultyRun run;
+    run.Memory.Add("GAME.DAT", module);
+    run.Faults.OutputFullAt = row.FullFrom;
+    run.Faults.BeforePatch = [&](const std::string&) {
+      if (row.FullFromPatch) run.Faults.OutputFullAt = row.FullFromPatch;
+    };
+    run.Con.Answers = {"y"};
+    EXPECT_EQ(run.Start({"GAME.DAT", "/JSON"}), 0);
+    const auto size = static_cast<std::int64_t>(module.size());
+    std::vector<JsonObject> expected = {FileObject("GAME.DAT", size),
+                                        FindObject({.Path = "GAME.DAT",
+                                                    .Kind = "MOD",
+                                                    .Extension = ".mod",
+                                                    .Size = size,
+                                                    .Title = "twilight",
+                                                    .Channels = 6})};
+    for (int k = 0; k < row.WriteErrors; ++k) {
+      expected.push_back(ErrorObject("Ошибка записи", "mus_0.mod"));
+    }
+    expected.push_back(SavedObject("mus_0.mod", row.WriteErrors == 0));
+    expected.push_back(EndObject(0));
+    EXPECT_EQ(Objects(run.Con.Output), expected);
+  }
+}
+
+TEST(JsonReportConsole, TurnsTheConsoleToScriptOutputWithTheEndObjectForABreak) {
+  FakeConsole con;
+  const JsonReport report(con);
+  EXPECT_TRUE(con.ScriptOutput);
+  EXPECT_EQ(Objects(con.BreakText), std::vector<JsonObject>{EndObject(255)});
+  EXPECT_EQ(con.Output, "");
+}
+
+TEST(JsonReportConsole, AnswersAreReadWithoutEchoAndTheConsoleReportIsUntouched) {
+  FaultyRun run;
+  run.Memory.Add("GAME.DAT", Twilight.Build());
+  run.Con.Answers = {"n"};
+  EXPECT_EQ(run.Start({"GAME.DAT", "/json"}), 0);
+  EXPECT_TRUE(run.Con.Answers.empty()) << "the answer was read";
+  EXPECT_EQ(Objects(run.Con.Output).size(), 3u);  // file, find, end: nothing saved
+
+  FaultyRun console;
+  console.Memory.Add("GAME.DAT", Twilight.Build());
+  console.Con.Answers = {"n"};
+  EXPECT_EQ(console.Start({"GAME.DAT"}), 0);
+  EXPECT_FALSE(console.Con.ScriptOutput);
+  EXPECT_NE(console.Con.Output.find("Изволите записать (Y/N/A/S)? n\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zephran::testing

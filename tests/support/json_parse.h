@@ -1,0 +1,96 @@
+// JSON Lines read back with a real parser (python3's json module), so that tests judge the
+// program's output as a script would read it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zephran::testing {
+
+struct JsonValue {
+  enum class Type { Null, Boolean, Number, String };
+  Type Kind = Type::Null;
+  std::string Text;  // "true"/"false", the decimal integer, or the string's UTF-8
+
+  bool operator==(const JsonValue&) const = default;
+};
+
+// How a value shows in a test's failure message.
+inline void PrintTo(const JsonValue& value, std::ostream* out) {
+  if (value.Kind == JsonValue::Type::String) {
+    *out << '"' << value.Text << '"';
+  } else {
+    *out << (value.Kind == JsonValue::Type::Null ? "null" : value.Text);
+  }
+}
+
+inline JsonValue JsonNull() { return {}; }
+inline JsonValue JsonBool(bool value) {
+  return {JsonValue::Type::Boolean, value ? "true" : "false"};
+}
+inline JsonValue JsonNumber(long long value) {
+  return {JsonValue::Type::Number, std::to_string(value)};
+}
+inline JsonValue JsonText(std::string text) { return {JsonValue::Type::String, std::move(text)}; }
+
+using JsonObject = std::map<std::string, JsonValue>;
+
+struct ParsedLines {
+  std::vector<JsonObject> Objects;  // one per line, in order
+  std::string Error;                // empty when every line parsed as one flat object
+};
+
+// Parses `text` strictly: UTF-8, every line (each ending in "\n") exactly one JSON object whose
+// values are null, true/false, integers or strings, no key twice.
+ParsedLines ParseJsonLines(const std::string& text);
+
+// Standard base64 decoding, for checking the *_bytes fields.
+std::string DecodeBase64(const std::string& text);
+
+// The objects of the report for scripts, as the parser reads them back.
+inline JsonObject FileObject(const std::string& path, std::int64_t size) {
+  return {{"type", JsonText("file")}, {"path", JsonText(path)}, {"size", JsonNumber(size)}};
+}
+
+inline JsonObject ExecutableObject(const std::optional<std::string>& packer) {
+  return {{"type", JsonText("executable")}, {"packer", packer ? JsonText(*packer) : JsonNull()}};
+}
+
+struct FindFields {
+  std::string Path;
+  std::string Kind;
+  std::string Extension;
+  std::int64_t Offset = 0;
+  std::int64_t Size = 0;
+  std::optional<std::string> Title{};
+  std::optional<int> Channels{};
+};
+
+inline JsonObject FindObject(const FindFields& find) {
+  return {{"type", JsonText("find")},
+          {"path", JsonText(find.Path)},
+          {"kind", JsonText(find.Kind)},
+          {"extension", JsonText(find.Extension)},
+          {"offset", JsonNumber(find.Offset)},
+          {"size", JsonNumber(find.Size)},
+          {"title", find.Title ? JsonText(*find.Title) : JsonNull()},
+          {"channels", find.Channels ? JsonNumber(*find.Channels) : JsonNull()}};
+}
+
+inline JsonObject SavedObject(const std::string& name, bool complete) {
+  return {{"type", JsonText("saved")}, {"name", JsonText(name)}, {"complete", JsonBool(complete)}};
+}
+
+inline JsonObject ErrorObject(const std::string& message, const std::string& path) {
+  return {{"type", JsonText("error")}, {"message", JsonText(message)}, {"path", JsonText(path)}};
+}
+
+inline JsonObject EndObject(int exitCode) {
+  return {{"type", JsonText("end")}, {"exit", JsonNumber(exitCode)}};
+}
+
+}  // namespace zephran::testing
