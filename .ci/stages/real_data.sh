@@ -3,10 +3,9 @@
 # that the program finds every one, saves it whole and that real players play the saved copies
 # as they play the originals (tools/realdata/README.md). Runs after .ci/run has built build/.
 #
-# Modes: the default kinds without switches and every kind with "/ALL", always; with "/STRICT"
-# and with "/ALL /STRICT" once the program's header checks are built in. Until then probe.py
-# tries "/STRICT" on a tiny file and the strict modes are skipped with a "skipped:" line; a
-# switch that the binary names but that finds nothing fails the stage.
+# Modes: the default kinds without switches, every kind with "/ALL", and both again with
+# "/STRICT". probe.py tries each switch on a tiny file first: a switch that does not work fails
+# the stage at once, so no mode can pass without having run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -36,11 +35,10 @@ fi
 read -r -a switches <<<"$("$python" tools/realdata/probe.py --program "$program")"
 has() { [[ " ${switches[*]} " == *" $1 "* ]]; }
 new=(IT AIFF AU OGG FLAC MP3)
-for switch in "${new[@]}" ALL; do
+for switch in "${new[@]}" ALL STRICT; do
   has "$switch" || { echo "real_data: /$switch does not work" >&2; exit 1; }
 done
-modes=default,all
-has STRICT && modes+=",strict,all-strict"
+modes=default,all,strict,all-strict
 echo "real_data: modes $modes; kind switches beyond the eight: ${new[*]}"
 
 PYTHON="$python" bash tools/realdata/fetch.sh

@@ -8,7 +8,7 @@ Reads the files that fetch.sh collected, builds four containers from them (a blo
 junk between the files, a tar, a zip of stored entries, a DOS executable with the files
 appended), runs the program on each with every find saved (`echo a |`), and checks every
 embedded file. The modes say which containers and switches:
-- default: the eight kinds' files of the spec packages, no switch (the table of the README);
+- default: the eight kinds' files of the base packages, no switch (the table of the README);
 - strict: the same containers with "/STRICT";
 - all: every collected file of every kind, with "/ALL";
 - all-strict: the containers of "all", with "/ALL /STRICT".
@@ -68,14 +68,14 @@ class Mode:
     """One way of running the program over one set of containers."""
 
     name: str
-    group: str  # "spec": the eight kinds of the spec packages; "all": every collected file
+    group: str  # "base": the eight kinds of the base packages; "all": every collected file
     strict: bool
     reference: str = None  # the mode whose run of the same containers a strict run must match
 
 
 MODES = {
-    "default": Mode("default", "spec", False),
-    "strict": Mode("strict", "spec", True, "default"),
+    "default": Mode("default", "base", False),
+    "strict": Mode("strict", "base", True, "default"),
     "all": Mode("all", "all", False),
     "all-strict": Mode("all-strict", "all", True, "all"),
 }
@@ -92,7 +92,7 @@ class Item:
     path: str
     slot: int
     signature_offset: int
-    group: str  # "spec" or "more": the packages it came from (collect.py)
+    group: str  # "base" or "more": the packages it came from (collect.py)
 
     def data(self):
         with open(self.path, "rb") as handle:
@@ -200,7 +200,7 @@ def program_switches(mode, kinds, all_kinds):
     """The switches after the container's name: none for every default kind, "/ALL" for every
     kind there is, else one per kind switch, and "/STRICT" in a strict mode."""
     if set(kinds) == set(all_kinds):
-        switches = [] if mode.group == "spec" else ["/ALL"]
+        switches = [] if mode.group == "base" else ["/ALL"]
     else:
         switches = list(dict.fromkeys(f"/{switch_of(kind)}" for kind in kinds))
     return switches + (["/STRICT"] if mode.strict else [])
@@ -561,10 +561,10 @@ def main():
             modes.insert(modes.index(mode), MODES[mode.reference])
     present = kinds_of_switches(new_switches)
     kinds_by_group = {
-        "spec": [kind for kind in kinds if kind in KINDS],
+        "base": [kind for kind in kinds if kind in KINDS],
         "all": [kind for kind in kinds if kind in KINDS or kind in present],
     }
-    all_of_group = {"spec": list(KINDS), "all": list(KINDS) + present}
+    all_of_group = {"base": list(KINDS), "all": list(KINDS) + present}
     missing = judges.missing_judges(kinds_by_group["all"] if any(
         mode.group == "all" for mode in modes) else ())
     if missing:
@@ -576,7 +576,7 @@ def main():
     before = checksums(items)
     items_by_sha = {item.sha256: item for item in items}
     members = {
-        "spec": [item for item in items if item.group == "spec" and item.kind in KINDS],
+        "base": [item for item in items if item.group == "base" and item.kind in KINDS],
         "all": [item for item in items if item.kind in KINDS or item.kind in present],
     }
     verdicts = Verdicts(load_exceptions(args.exceptions), load_differences(args.differences))

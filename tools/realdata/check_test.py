@@ -39,7 +39,7 @@ class SwitchesTest(unittest.TestCase):
         for name, mode, kinds, expected in rows:
             with self.subTest(name):
                 group = check.MODES[mode].group
-                every = list(check.KINDS) if group == "spec" else all_kinds
+                every = list(check.KINDS) if group == "base" else all_kinds
                 self.assertEqual(check.program_switches(check.MODES[mode], kinds, every),
                                  expected)
 

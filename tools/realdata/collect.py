@@ -5,10 +5,10 @@ usage: collect.py CACHE SPEC_PACKAGE... [-- MORE_PACKAGE...]
 Files are recognised by content (a .stm that is an S3M counts as an S3M); gzip-compressed
 files are decompressed first. Each distinct file is stored once, as files/<sha256>.<kind>,
 read-only, and listed in files.tsv with the first package and path it came from and its group:
-"spec" for the packages before "--", whose files of the eight default kinds make the default
+"base" for the packages before "--", whose files of the eight default kinds make the default
 run's containers, "more" for the packages after it, which are there for the kinds beyond the
-eight. The spec packages are collected first, so a file that a more package holds as well keeps
-its spec row and the default containers never change with the more packages.
+eight. The base packages are collected first, so a file that a more package holds as well keeps
+its base row and the default containers never change with the more packages.
 
 Of each more package, each kind is sampled to at most MORE_CAP bytes: its files in sorted path
 order, each taken while it still fits under the cap, so the check stays quick and the sample is
@@ -73,14 +73,14 @@ def collect_package(store, rows, package, root, group):
 def main():
     cache, packages = sys.argv[1], sys.argv[2:]
     split = packages.index("--") if "--" in packages else len(packages)
-    groups = [(name, "spec") for name in packages[:split]]
+    groups = [(name, "base") for name in packages[:split]]
     groups += [(name, "more") for name in packages[split + 1 :]]
     unpacked = os.path.join(cache, "unpacked")
     store = os.path.join(cache, "files")
     os.makedirs(store, exist_ok=True)
     rows = {}
-    spec_first = sorted(groups, key=lambda pair: (pair[1] != "spec", pair[0]))
-    for package, group in spec_first:
+    base_first = sorted(groups, key=lambda pair: (pair[1] != "base", pair[0]))
+    for package, group in base_first:
         root = os.path.join(unpacked, package)
         if os.path.isdir(root):
             collect_package(store, rows, package, root, group)
@@ -88,7 +88,7 @@ def main():
         for digest, row in sorted(rows.items(), key=lambda r: r[1][2:4]):
             kind, length, package, path, group = row
             table.write(f"{digest}\t{kind}\t{length}\t{package}\t{path}\t{group}\n")
-    for group in ("spec", "more"):
+    for group in ("base", "more"):
         counts = {kind: 0 for kind in ALL_KINDS}
         for kind, *_, row_group in rows.values():
             if row_group == group:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fetches the Debian packages that hold real game music and sounds, unpacks them and collects
-# every module and sound file in them, decided by content, one copy per distinct file. The spec
+# every module and sound file in them, decided by content, one copy per distinct file. The base
 # packages give the default run's containers; the more packages bring the kinds beyond the eight
 # (IT, AIFF, AU, Ogg Vorbis and Opus, FLAC, MP3 with and without a tag), sampled to a few MiB
 # per kind and package (collect.py).
