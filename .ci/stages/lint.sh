@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Formatting and static analysis: clang-format must leave every source file as it is, and
-# clang-tidy (the checks in .clang-tidy) must find nothing in src/. Both are errors here.
+# Formatting and static analysis: clang-format must leave every source file as it is, clang-tidy
+# (the checks in .clang-tidy) must find nothing in src/, and no field read in src/ may take the
+# value of a checked helper's result without looking at it. All are errors here.
 # The compile database comes from the build the CI entry has just made (build/).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,6 +14,15 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${need[@]}"
 fi
+
+# A computed-offset helper returns nullopt when the field runs past the bytes; dereferencing
+# its result unchecked is undefined behaviour the moment an offset is wrong.
+unchecked='\*(Le|Be|U8)[0-9]*At\('
+if grep -rnE "$unchecked" src; then
+  echo "lint: the field reads above take a computed-offset helper's result unchecked" >&2
+  exit 1
+fi
+echo "lint: every computed-offset field read in src/ looks at its result"
 
 [ -f build/compile_commands.json ] || cmake -S . -B build >/dev/null
 

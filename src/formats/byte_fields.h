@@ -1,6 +1,7 @@
 // The only decoders of binary fields: width and byte order in the name, bounds always checked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,31 @@ inline std::optional<std::uint32_t> Be32At(std::span<const std::uint8_t> bytes, 
   return static_cast<std::uint32_t>(bytes[at]) << 24 |
          static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+}
+
+// The sum modulo 2^32 of the 32-bit little-endian fields at 0, `stride`, 2 * `stride`... of
+// `bytes`, as many as fit whole: one column of a table of records. `stride` is above 0.
+inline std::uint32_t SumLe32Column(std::span<const std::uint8_t> bytes, std::size_t stride) {
+  if (bytes.size() < 4) return 0;
+  const std::size_t fields = (bytes.size() - 4) / stride + 1;
+  std::uint32_t sum = 0;
+  for (std::size_t k = 0; k < fields; ++k) {
+    const std::size_t at = stride * k;  // at most bytes.size() - 4
+    sum += static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  }
+  return sum;
+}
+
+// The N bytes from a computed offset, as a header with compile-time checked fields (a record of
+// a table, say); nullopt when they would run past the bytes.
+template <std::size_t N>
+std::optional<HeaderBytes<N>> HeaderAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (at > bytes.size() || bytes.size() - at < N) return std::nullopt;
+  HeaderBytes<N> header;
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), N, header.Bytes.begin());
+  return header;
 }
 
 // A 32-bit field taken as the signed value of its two's-complement pattern.

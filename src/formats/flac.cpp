@@ -35,10 +35,14 @@ struct StreamInfo {
   std::uint64_t TotalSamples = 0;  // 0 when unknown
 };
 
-StreamInfo ParseStreamInfo(std::span<const std::uint8_t> block) {
-  const std::uint32_t high = *Be32At(block, SampleFormatAt);
-  const std::uint32_t low = *Be32At(block, SampleFormatAt + 4);
-  return {.MaxFrameSize = *Be24At(block, MaxFrameSizeAt),
+// "fLaC", the first block's header and STREAMINFO, read in one piece.
+using StreamStart = HeaderBytes<MarkerSize + BlockHeaderSize + StreamInfoSize>;
+constexpr std::size_t StreamInfoAt = MarkerSize + BlockHeaderSize;
+
+StreamInfo ParseStreamInfo(const StreamStart& start) {
+  const std::uint32_t high = start.Be32<StreamInfoAt + SampleFormatAt>();
+  const std::uint32_t low = start.Be32<StreamInfoAt + SampleFormatAt + 4>();
+  return {.MaxFrameSize = start.Be24<StreamInfoAt + MaxFrameSizeAt>(),
           .SampleRate = high >> 12,
           .Channels = ((high >> 9) & 0x7) + 1,
           .BitsPerSample = ((high >> 4) & 0x1F) + 1,
@@ -51,9 +55,6 @@ struct Metadata {
   std::optional<std::string> Title;
 };
 
-// "fLaC", the first block's header and STREAMINFO, read in one piece.
-using StreamStart = HeaderBytes<MarkerSize + BlockHeaderSize + StreamInfoSize>;
-
 std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t room) {
   StreamStart start;
   if (room < std::int64_t{start.Bytes.size()} || readAt(0, start.Span())) return std::nullopt;
@@ -61,12 +62,11 @@ std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t ro
   if (!std::equal(Marker.begin(), Marker.end(), start.Bytes.begin())) return std::nullopt;
   const std::uint8_t firstType = start.U8<MarkerSize>();
   if ((firstType & BlockTypeMask) != StreamInfoType ||
-      *Be24At(start.Bytes, MarkerSize + 1) != StreamInfoSize) {
+      start.Be24<MarkerSize + 1>() != StreamInfoSize) {
     return std::nullopt;
   }
   Metadata metadata;
-  metadata.Info = ParseStreamInfo(
-      std::span<const std::uint8_t>(start.Bytes).subspan(MarkerSize + BlockHeaderSize));
+  metadata.Info = ParseStreamInfo(start);
   std::int64_t offset = std::int64_t{start.Bytes.size()};
   bool last = firstType & LastBlockBit;
   // Every block moves the offset on by at least its header, so the walk ends with the file.
@@ -76,7 +76,7 @@ std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t ro
       return std::nullopt;
     }
     const std::uint8_t type = header.U8<0>() & BlockTypeMask;
-    const std::uint32_t length = *Be24At(header.Bytes, 1);
+    const std::uint32_t length = header.Be24<1>();
     last = header.U8<0>() & LastBlockBit;
     offset += BlockHeaderSize;
     if (offset + length > room || type == StreamInfoType || type == InvalidBlockType) {
@@ -479,7 +479,7 @@ Recognised RecogniseFlac(const Hit& hit) {
 
 namespace {
 
-constexpr std::size_t MinBlockSizeAt = MarkerSize + BlockHeaderSize;
+constexpr std::size_t MinBlockSizeAt = StreamInfoAt;
 constexpr std::size_t MaxBlockSizeAt = MinBlockSizeAt + 2;
 constexpr std::uint16_t LeastBlockSize = 16;
 constexpr std::uint32_t MaxSampleRate = 655350;
@@ -492,8 +492,7 @@ StrictBreak StrictFlac(const OffsetReader& readAt, std::int64_t) {
   if (readAt(0, start.Span())) return FlacRule::BlockSizes;
   const std::uint16_t least = start.Be16<MinBlockSizeAt>();
   if (least < LeastBlockSize || start.Be16<MaxBlockSizeAt>() < least) return FlacRule::BlockSizes;
-  const StreamInfo info = ParseStreamInfo(
-      std::span<const std::uint8_t>(start.Bytes).subspan(MarkerSize + BlockHeaderSize));
+  const StreamInfo info = ParseStreamInfo(start);
   if (info.SampleRate < 1 || info.SampleRate > MaxSampleRate ||
       info.BitsPerSample < LeastBitsPerSample) {
     return FlacRule::SampleFormat;

@@ -60,12 +60,16 @@ struct PointerTables {
   std::int64_t End = 0;  // where the last table ends
 };
 
+// The `count` pointers from pointer `first` on, as far as `bytes` holds them (the caller sizes it
+// for every table).
 std::vector<std::uint32_t> DecodePointers(std::span<const std::uint8_t> bytes, std::size_t first,
                                           std::size_t count) {
   std::vector<std::uint32_t> pointers;
   pointers.reserve(count);
-  for (std::size_t i = first; i < first + count; ++i) {
-    pointers.push_back(*Le32At(bytes, i * PointerSize));
+  for (std::size_t at = first * PointerSize; pointers.size() < count; at += PointerSize) {
+    const auto pointer = Le32At(bytes, at);
+    if (!pointer) break;
+    pointers.push_back(*pointer);
   }
   return pointers;
 }

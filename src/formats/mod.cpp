@@ -122,11 +122,13 @@ constexpr std::uint8_t MaxPatternNumber = 127;
 constexpr std::uint8_t MaxFinetune = 15;
 constexpr std::uint8_t MaxVolume = 64;
 
-// True when the byte at `firstAt` of every sample record is at most `most`.
+// True when the byte at `firstAt` of every sample record is at most `most`; false as well when
+// a record runs past the header.
 bool EverySampleAtMost(std::span<const std::uint8_t> header, std::size_t firstAt,
                        std::uint8_t most) {
   for (std::size_t k = 0; k < ModSampleCount; ++k) {
-    if (*U8At(header, firstAt + SampleRecordSize * k) > most) return false;
+    const auto value = U8At(header, firstAt + SampleRecordSize * k);
+    if (!value || *value > most) return false;
   }
   return true;
 }

@@ -39,7 +39,7 @@ std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t roo
   if (!lengths.empty() && readAt(MtmFirstSampleLengthOffset, lengths)) {
     return std::nullopt;  // short read
   }
-  const auto size = MeasureMtm(counts, MtmSampleTotal(lengths, counts.Samples), room);
+  const auto size = MeasureMtm(counts, MtmSampleTotal(lengths), room);
   if (!size) return std::nullopt;
   find.Size = *size;
   return find;
@@ -54,12 +54,9 @@ MtmCounts ReadMtmCounts(const MtmHeader& header) {
           .Samples = header.U8<SamplesAt>()};
 }
 
-std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t samples) {
-  std::int32_t total = 0;
-  for (std::size_t k = 0; k < samples; ++k) {
-    total = WrappingAdd32(total, AsSigned32(*Le32At(lengths, MtmSampleRecordSize * k)));
-  }
-  return total;
+std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths) {
+  // Two's-complement sums wrap alike whether the terms are taken as signed or unsigned.
+  return AsSigned32(SumLe32Column(lengths, MtmSampleRecordSize));
 }
 
 std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sampleTotal,
@@ -120,19 +117,20 @@ StrictBreak HeaderBreak(const MtmModuleHeader& header) {
   return std::nullopt;
 }
 
-bool SamplesHoldUp(std::span<const std::uint8_t> records, std::uint8_t samples) {
-  for (std::size_t k = 0; k < samples; ++k) {
-    const std::size_t record = MtmSampleRecordSize * k;
-    if (AsSigned32(*Le32At(records, record + RecordLengthAt)) < 0) return false;
-    if (*U8At(records, record + RecordVolumeAt) > MaxVolume) return false;
+// True when every sample record in `records`, which holds them back to back, holds up.
+bool SamplesHoldUp(std::span<const std::uint8_t> records) {
+  for (std::size_t at = 0; const auto record = HeaderAt<MtmSampleRecordSize>(records, at);
+       at += MtmSampleRecordSize) {
+    if (AsSigned32(record->Le32<RecordLengthAt>()) < 0) return false;
+    if (record->U8<RecordVolumeAt>() > MaxVolume) return false;
   }
   return true;
 }
 
 // The pattern table: 32 track numbers per pattern, 0 for an empty channel.
 bool TracksHoldUp(std::span<const std::uint8_t> table, std::uint16_t tracks) {
-  for (std::size_t at = 0; at < table.size(); at += 2) {
-    if (*Le16At(table, at) > tracks) return false;
+  for (std::size_t at = 0; const auto track = Le16At(table, at); at += 2) {
+    if (*track > tracks) return false;
   }
   return true;
 }
@@ -148,7 +146,7 @@ StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t) {
   const std::uint8_t samples = header.U8<ModuleSamplesAt>();
 
   std::vector<std::uint8_t> records(MtmSampleRecordSize * samples);
-  if (readAt(FirstSampleRecord, records) || !SamplesHoldUp(records, samples)) {
+  if (readAt(FirstSampleRecord, records) || !SamplesHoldUp(records)) {
     return MtmRule::Samples;
   }
   const std::int64_t ordersAt = FirstSampleRecord + static_cast<std::int64_t>(records.size());

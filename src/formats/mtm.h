@@ -39,9 +39,10 @@ constexpr std::size_t MtmSampleLengthsSpan(std::uint8_t samples) {
   return samples == 0 ? 0 : MtmSampleRecordSize * (samples - 1u) + 4;
 }
 
-// The sample lengths in `lengths` (read from the first length field on), each a signed 32-bit
-// value, summed modulo 2^32 as the format defines.
-std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths, std::uint8_t samples);
+// The sample lengths in `lengths` (read from the first length field up to the end of the last,
+// MtmSampleLengthsSpan bytes), each a signed 32-bit value, summed modulo 2^32 as the format
+// defines.
+std::int32_t MtmSampleTotal(std::span<const std::uint8_t> lengths);
 
 // The module's size when it is a find: positive and within the `room` bytes from the module
 // start to the end of the scanned file.

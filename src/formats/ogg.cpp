@@ -28,17 +28,20 @@ constexpr std::uint8_t EndsStream = 0x04;
 // A lacing value below this one ends a packet.
 constexpr std::uint8_t FullSegment = 255;
 
-// One page as read: the whole of it, header, segment table and body.
+using PageHeader = HeaderBytes<PageHeaderSize>;
+
+// One page as read: the whole of it, header, segment table and body; and its header's fields.
 struct Page {
   std::vector<std::uint8_t> Bytes;
+  PageHeader Header;
 
-  std::uint8_t Flags() const { return Bytes[FlagsAt]; }
-  std::uint32_t Serial() const { return *Le32At(Bytes, SerialAt); }
+  std::uint8_t Flags() const { return Header.U8<FlagsAt>(); }
+  std::uint32_t Serial() const { return Header.Le32<SerialAt>(); }
   std::span<const std::uint8_t> Lacing() const {
-    return std::span(Bytes).subspan(PageHeaderSize, Bytes[SegmentCountAt]);
+    return std::span(Bytes).subspan(PageHeaderSize, Header.U8<SegmentCountAt>());
   }
   std::span<const std::uint8_t> Body() const {
-    return std::span(Bytes).subspan(PageHeaderSize + Bytes[SegmentCountAt]);
+    return std::span(Bytes).subspan(PageHeaderSize + Header.U8<SegmentCountAt>());
   }
   // The CRC is taken over the page with its own field as zero bytes.
   bool CrcHolds() const {
@@ -47,7 +50,7 @@ struct Page {
     std::uint32_t crc = OggCrc32(bytes.first(CrcAt));
     crc = OggCrc32(Zeros, crc);
     crc = OggCrc32(bytes.subspan(CrcAt + 4), crc);
-    return crc == *Le32At(Bytes, CrcAt);
+    return crc == Header.Le32<CrcAt>();
   }
 };
 
@@ -62,11 +65,16 @@ bool ReadPage(const OffsetReader& readAt, std::int64_t room, std::int64_t offset
   page.Bytes.resize(head);
   if (readAt(offset, page.Bytes)) return false;
   const std::span<const std::uint8_t> bytes = page.Bytes;
+  const auto header = HeaderAt<PageHeaderSize>(bytes, 0);
+  if (!header) return false;
+  page.Header = *header;
   constexpr std::array<std::uint8_t, 4> Capture{'O', 'g', 'g', 'S'};
-  if (!std::equal(Capture.begin(), Capture.end(), bytes.begin()) || bytes[VersionAt] != 0) {
+  const auto capture = page.Header.Field<0, Capture.size()>();
+  if (!std::equal(Capture.begin(), Capture.end(), capture.begin()) ||
+      page.Header.U8<VersionAt>() != 0) {
     return false;
   }
-  const std::size_t segments = bytes[SegmentCountAt];
+  const std::size_t segments = page.Header.U8<SegmentCountAt>();
   if (PageHeaderSize + segments > head) return false;
   std::size_t bodySize = 0;
   for (const std::uint8_t lacing : bytes.subspan(PageHeaderSize, segments)) bodySize += lacing;

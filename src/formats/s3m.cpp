@@ -176,13 +176,14 @@ StrictBreak StrictS3m(const OffsetReader& readAt, std::int64_t) {
   std::vector<std::uint8_t> tables(orders + 2 * std::size_t{instruments});
   if (readAt(FixedHeaderSize, tables)) return S3mRule::Orders;
   for (std::size_t i = 0; i < orders; ++i) {
-    const std::uint8_t order = *U8At(tables, i);
-    if (order >= patterns && order != SkipOrder && order != EndOrder) return S3mRule::Orders;
+    const auto order = U8At(tables, i);
+    if (!order || (*order >= patterns && *order != SkipOrder && *order != EndOrder)) {
+      return S3mRule::Orders;
+    }
   }
-  for (std::size_t i = 0; i < instruments; ++i) {
-    const std::uint16_t parapointer = *Le16At(tables, orders + 2 * i);
+  for (std::size_t at = orders; const auto parapointer = Le16At(tables, at); at += 2) {
     S3mInstrumentHeader instrument;
-    if (readAt(S3mParagraphOffset(parapointer), instrument.Span())) return S3mRule::Instruments;
+    if (readAt(S3mParagraphOffset(*parapointer), instrument.Span())) return S3mRule::Instruments;
     if (const StrictBreak broken = InstrumentBreak(instrument)) return broken;
   }
   return std::nullopt;

@@ -56,9 +56,7 @@ constexpr std::size_t FileTypeAt = 29;
 constexpr std::size_t VersionMajorAt = 30;
 constexpr std::size_t PatternCountAt = 33;
 constexpr std::size_t GlobalVolumeAt = 34;
-constexpr std::size_t LoopStartAt = 66;  // then the loop end and the volume, in every record
-constexpr std::size_t LoopEndAt = 68;
-constexpr std::size_t VolumeAt = 70;
+constexpr std::size_t FirstRecordAt = 48;
 constexpr std::size_t OrdersAt = 1040;
 constexpr std::size_t OrderCount = 128;
 constexpr std::uint8_t ModuleType = 2;
@@ -68,13 +66,21 @@ constexpr std::uint8_t MaxVolume = 64;
 constexpr std::uint16_t NoLoop = 0xFFFF;
 constexpr std::uint8_t FirstEndOrder = 99;
 
-bool SampleHoldsUp(const StmFullHead& head, std::size_t record) {
-  const std::size_t at = RecordSize * record;
-  const std::uint16_t length = *Le16At(head.Bytes, LengthAt + at);
+// One instrument record, with its fields counted from its own start.
+using StmRecord = HeaderBytes<RecordSize>;
+constexpr std::size_t RecordLengthAt = 16;
+constexpr std::size_t RecordLoopStartAt = 18;
+constexpr std::size_t RecordLoopEndAt = 20;
+constexpr std::size_t RecordVolumeAt = 22;
+static_assert(FirstRecordAt + RecordLengthAt == LengthAt, "records follow the song fields");
+static_assert(FirstRecordAt + RecordSize * StmInstrumentCount == OrdersAt,
+              "the order list follows the last record");
+
+bool SampleHoldsUp(const StmRecord& record) {
+  const std::uint16_t length = record.Le16<RecordLengthAt>();
   if (length == 0) return true;  // an empty record: its other fields mean nothing
-  const std::uint16_t loopEnd = *Le16At(head.Bytes, LoopEndAt + at);
-  return *U8At(head.Bytes, VolumeAt + at) <= MaxVolume &&
-         *Le16At(head.Bytes, LoopStartAt + at) <= length &&
+  const std::uint16_t loopEnd = record.Le16<RecordLoopEndAt>();
+  return record.U8<RecordVolumeAt>() <= MaxVolume && record.Le16<RecordLoopStartAt>() <= length &&
          (loopEnd == NoLoop || loopEnd <= length);
 }
 
@@ -89,7 +95,8 @@ StrictBreak StrictStm(const OffsetReader& readAt, std::int64_t) {
   if (patterns > MaxPatterns) return StmRule::Patterns;
   if (head.U8<GlobalVolumeAt>() > MaxVolume) return StmRule::GlobalVolume;
   for (std::size_t i = 0; i < StmInstrumentCount; ++i) {
-    if (!SampleHoldsUp(head, i)) return StmRule::Samples;
+    const auto record = HeaderAt<RecordSize>(head.Bytes, FirstRecordAt + RecordSize * i);
+    if (!record || !SampleHoldsUp(*record)) return StmRule::Samples;
   }
   const auto orders = head.Field<OrdersAt, OrderCount>();
   if (std::any_of(orders.begin(), orders.end(), [patterns](std::uint8_t order) {

@@ -77,11 +77,7 @@ class SampleLengthSums {
   std::optional<std::uint32_t> SumRead(std::int64_t first, std::int64_t count) {
     Bytes_.resize(static_cast<std::size_t>((count - 1) * SampleHeaderSize + 4));
     if (ReadAt_(first, Bytes_)) return std::nullopt;
-    std::uint32_t sum = 0;
-    for (std::size_t at = 0; at < Bytes_.size(); at += SampleHeaderSize) {
-      sum += *Le32At(Bytes_, at);
-    }
-    return sum;
+    return SumLe32Column(Bytes_, SampleHeaderSize);
   }
 
   const OffsetReader& ReadAt_;

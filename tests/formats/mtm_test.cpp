@@ -93,8 +93,15 @@ TEST(MtmSampleTotal, LengthsAreSigned32BitAndWrap) {
     const auto samples = static_cast<std::uint8_t>(row.Lengths.size());
     const auto lengths =
         std::span(module).subspan(MtmFirstSampleLengthOffset, MtmSampleLengthsSpan(samples));
-    EXPECT_EQ(MtmSampleTotal(lengths, samples), row.Expected);
+    EXPECT_EQ(MtmSampleTotal(lengths), row.Expected);
   }
+}
+
+TEST(MtmSampleTotal, SumsOnlyTheWholeFieldsItIsGiven) {
+  const auto module = MtmFixture{.SampleLengths = {100, 200, 300}, .SampleData = false}.Build();
+  const auto lengths =
+      std::span(module).subspan(MtmFirstSampleLengthOffset, MtmSampleLengthsSpan(3) - 1);
+  EXPECT_EQ(MtmSampleTotal(lengths), 300);  // the third length is cut short by a byte
 }
 
 TEST(ReadMtmCounts, TakesEachCountFromItsField) {
