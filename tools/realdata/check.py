@@ -115,32 +115,26 @@ def checksums(items):
     return {item.path: hashlib.sha256(item.data()).hexdigest() for item in items}
 
 
-def load_exceptions(path):
-    """(sha256 prefix, container or *) -> (status, reason) of every accepted exception."""
-    accepted = {}
+def tsv_rows(path):
+    """The fields of every row of a tab-separated table, without blank and comment lines; none
+    when the table does not exist."""
     if not os.path.exists(path):
-        return accepted
+        return
     with open(path, encoding="utf-8") as table:
         for line in table:
-            if not line.strip() or line.startswith("#"):
-                continue
-            prefix, container, status, reason = line.rstrip("\n").split("\t")
-            accepted[(prefix, container)] = (status, reason)
-    return accepted
+            if line.strip() and not line.startswith("#"):
+                yield line.rstrip("\n").split("\t")
+
+
+def load_exceptions(path):
+    """(sha256 prefix, container or *) -> (status, reason) of every accepted exception."""
+    return {(prefix, container): (status, reason)
+            for prefix, container, status, reason in tsv_rows(path)}
 
 
 def load_differences(path):
     """sha256 prefix -> (kind, "shorter" or "longer", cause) of every known difference."""
-    known = {}
-    if not os.path.exists(path):
-        return known
-    with open(path, encoding="utf-8") as table:
-        for line in table:
-            if not line.strip() or line.startswith("#"):
-                continue
-            prefix, kind, direction, cause = line.rstrip("\n").split("\t")
-            known[prefix] = (kind, direction, cause)
-    return known
+    return {prefix: (kind, direction, cause) for prefix, kind, direction, cause in tsv_rows(path)}
 
 
 def known_difference(differences, item):
