@@ -17,6 +17,33 @@ std::string WaveReport(std::string_view size, std::string_view start) {
          "\nСмещение от начала файла: " + std::string(start) + "\nИзволите записать (Y/N/A/S)? n\n";
 }
 
+// Writes the bytes where the stream stands.
+void WriteBytes(std::ostream& to, const std::vector<std::uint8_t>& bytes) {
+  to.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Scans GAME.DAT, lets `change` alter it while the first save question waits, answers "n" to
+// that question and to a second one, and gives the program's whole output; nothing once a
+// question fails to come.
+template <typename Change>
+std::string OutputWithAChangeAtTheFirstQuestion(const TempDir& dir, Change change) {
+  ChildProcess program(dir.Path(), {"GAME.DAT"});
+  if (!program.WaitForOutput("(Y/N/A/S)? ")) {
+    ADD_FAILURE() << "no first question";
+    return {};
+  }
+  change();
+  program.Type("n\n");
+  if (!program.WaitForOutput("(Y/N/A/S)? ")) {
+    ADD_FAILURE() << "no second question";
+    return {};
+  }
+  program.Type("n\n");
+  program.CloseInput();
+  EXPECT_EQ(program.WaitForExit(), 0);
+  return program.Output();
+}
+
 struct ShrinkCase {
   const char* Name;
   std::uintmax_t NewSize;
@@ -54,22 +81,13 @@ TEST(FileChangesBetweenPasses, BytesAppendedMeanwhileAreScannedByTheNextPass) {
   TempDir dir;
   dir.Write("GAME.DAT",
             ByteBuilder().Append(Filler(100)).Append(WaveOfSize(1000)).Append(Filler(100)).Build());
-  ChildProcess program(dir.Path(), {"GAME.DAT"});
-  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
-  {
+  const std::string output = OutputWithAChangeAtTheFirstQuestion(dir, [&dir] {
     std::ofstream append(dir / "GAME.DAT", std::ios::binary | std::ios::app);
-    const std::vector<std::uint8_t> wave = WaveOfSize(500);
-    append.write(reinterpret_cast<const char*>(wave.data()),
-                 static_cast<std::streamsize>(wave.size()));
-  }
-  program.Type("n\n");
-  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
-  program.Type("n\n");
-  program.CloseInput();
-  EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_EQ(program.Output(), "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
-                                  WaveReport("1000 (000003E8h)", "100 (00000064h)") + "\b\\\b " +
-                                  WaveReport("500 (000001F4h)", "1200 (000004B0h)") + "\b|\b \n");
+    WriteBytes(append, WaveOfSize(500));
+  });
+  EXPECT_EQ(output, "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
+                        WaveReport("1000 (000003E8h)", "100 (00000064h)") + "\b\\\b " +
+                        WaveReport("500 (000001F4h)", "1200 (000004B0h)") + "\b|\b \n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
 }
 
@@ -85,23 +103,14 @@ TEST(FileChangesBetweenPasses, BytesRewrittenInPlaceWhileTheQuestionWaitsAreRead
   };
   TempDir dir;
   dir.Write("GAME.DAT", game(5000));
-  ChildProcess program(dir.Path(), {"GAME.DAT"});
-  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
-  {
+  const std::string output = OutputWithAChangeAtTheFirstQuestion(dir, [&dir, &game] {
     // The same size, the second wave moved: opened for writing in place, not replaced.
     std::fstream rewrite(dir / "GAME.DAT", std::ios::binary | std::ios::in | std::ios::out);
-    const std::vector<std::uint8_t> bytes = game(20000);
-    rewrite.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-  }
-  program.Type("n\n");
-  ASSERT_TRUE(program.WaitForOutput("(Y/N/A/S)? "));
-  program.Type("n\n");
-  program.CloseInput();
-  EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_EQ(program.Output(), "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
-                                  WaveReport("512 (00000200h)", "100 (00000064h)") + "\b\\\b " +
-                                  WaveReport("512 (00000200h)", "20000 (00004E20h)") + "\b|\b \n");
+    WriteBytes(rewrite, game(20000));
+  });
+  EXPECT_EQ(output, "ZEPHRAN 5.0 beta 2\nGAME.DAT  \n\b-\b " +
+                        WaveReport("512 (00000200h)", "100 (00000064h)") + "\b\\\b " +
+                        WaveReport("512 (00000200h)", "20000 (00004E20h)") + "\b|\b \n");
 }
 
 }  // namespace
