@@ -67,7 +67,8 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
     return 0;
   }
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
-  BindRecognisers(run.Table);
+  BindRows(run.Table);
+  run.RunHit = &RunSlotRow;
   run.ScanCursor = 0;
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);
