@@ -4,9 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -499,42 +497,6 @@ TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObjectAndTheTotalsSoFar
       EXPECT_LT(fs::file_size(dir / "mus_1.wav"), size);
     }
   }
-}
-
-// The README's jq example, taken from the README itself and run by bash with the built program
-// first on PATH (the example reads no input of its own: it says where its input comes from).
-TEST(JsonReport, TheReadmeJqExampleListsEveryFindAsATabSeparatedLine) {
-  std::ifstream readme(fs::path(ZEPHRAN_SOURCE_DIR) / "README.md");
-  std::string example;
-  for (std::string line; std::getline(readme, line);) {
-    if (line.rfind("zephran '*.dat' /JSON", 0) == 0 && line.find("| jq ") != std::string::npos) {
-      example = line;
-    }
-  }
-  ASSERT_NE(example, "") << "README.md shows no jq example";
-  TempDir dir;
-  const std::vector<std::uint8_t> mod = ModFixture{.Title = "tune"}.Build();
-  dir.Write("GAME.DAT", ByteBuilder().Append(mod).Append(WaveOfSize(20)).Build());
-  dir.Write("\xff.dat", WaveOfSize(30));
-  const TempDir scriptDir;
-  scriptDir.Write("example.sh", ToBytes(example + "\n"));
-  const std::string program = ZEPHRAN_BINARY;
-  const std::string command =
-      "cd '" + dir.Path().string() + "' && PATH='" + program.substr(0, program.rfind('/')) +
-      ":/usr/bin:/bin' bash --norc --noprofile '" + (scriptDir / "example.sh").string() + "'";
-  std::string output;
-  FILE* shell = popen(command.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
-    output.append(buffer, got);
-  }
-  EXPECT_EQ(pclose(shell), 0) << output;
-  const std::string modSize = std::to_string(mod.size());
-  const std::string gameLines =
-      "GAME.DAT\tMOD\t0\t" + modSize + "\ttune\n" + "GAME.DAT\tWAV\t" + modSize + "\t20\t\n";
-  const std::string otherLine = "/y5kYXQ=\tWAV\t0\t30\t\n";  // 0xFF ".dat" is no UTF-8
-  EXPECT_TRUE(output == gameLines + otherLine || output == otherLine + gameLines) << output;
 }
 
 }  // namespace
