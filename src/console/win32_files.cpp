@@ -33,8 +33,7 @@ OVERLAPPED At(std::int64_t position) {
 }
 
 // One ReadFile at a position; the bytes moved, 0 at the end of the file, -1 on an error.
-std::int64_t ReadOnce(HANDLE handle, std::int64_t position, std::uint8_t* into,
-                      std::size_t count) {
+std::int64_t ReadOnce(HANDLE handle, std::int64_t position, std::uint8_t* into, std::size_t count) {
   OVERLAPPED at = At(position);
   DWORD moved = 0;
   const auto piece = static_cast<DWORD>(std::min(count, MaxTransfer));
@@ -56,9 +55,8 @@ std::size_t ReadFully(HANDLE handle, std::int64_t position, std::span<std::uint8
   if (position < 0) return 0;
   std::size_t moved = 0;
   while (moved < into.size()) {
-    const std::int64_t got =
-        ReadOnce(handle, position + static_cast<std::int64_t>(moved), into.data() + moved,
-                 into.size() - moved);
+    const std::int64_t got = ReadOnce(handle, position + static_cast<std::int64_t>(moved),
+                                      into.data() + moved, into.size() - moved);
     if (got <= 0) break;
     moved += static_cast<std::size_t>(got);
   }
@@ -70,8 +68,7 @@ std::size_t ReadFully(HANDLE handle, std::int64_t position, std::span<std::uint8
 // the thread's read is then left unfinished.
 class ReadAheadThread {
  public:
-  explicit ReadAheadThread(HANDLE handle)
-      : Handle_(handle), Thread_([this] { Serve(); }) {}
+  explicit ReadAheadThread(HANDLE handle) : Handle_(handle), Thread_([this] { Serve(); }) {}
   ~ReadAheadThread() {
     {
       const std::lock_guard lock(Mutex_);
@@ -314,8 +311,8 @@ std::unique_ptr<File> Win32FileSystem::CreateOutput(const std::string& path, Cre
     if (!RemoveFileLink(path, attributes)) return nullptr;
   }
   // Created exclusively: a file that appeared meanwhile is not ours to write.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   return Adopt(handle, Console_);
 }
 
