@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/kind_table.h"
 #include "run/help_text.h"
 #include "support/fakes.h"
 #include "support/wav_fixture.h"
@@ -173,7 +174,7 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
     std::string Diagnostics;
   };
   const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-  std::vector<int> every(29);
+  std::vector<int> every(KindTable.size());
   std::iota(every.begin(), every.end(), 1);
   const std::string unknown = "Неизвестный ключ или файл: ";
   const Row rows[] = {
