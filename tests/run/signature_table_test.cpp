@@ -107,7 +107,10 @@ TEST(KindTable, BindsTheKindsBeyondTheEightToTheirSlots) {
     EXPECT_EQ(kind.Extension, row.Extension);
     EXPECT_EQ(kind.Step, row.Step);
     EXPECT_EQ(kind.SignatureOffset, 0);
-    EXPECT_EQ(kind.Claims.has_value(), row.Slot >= 23) << "MP3 finds claim their frames";
+    const std::optional<ClaimKind> claims = row.Slot >= 23   ? std::optional(ClaimKind::Mp3)
+                                            : row.Slot == 21 ? std::optional(ClaimKind::Ogg)
+                                                             : std::nullopt;
+    EXPECT_EQ(kind.Claims, claims) << "MP3 finds claim their frames, Ogg finds their pages";
   }
 }
 
