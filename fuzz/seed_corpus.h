@@ -11,6 +11,7 @@
 
 #include "input_layout.h"
 #include "support/au_fixture.h"
+#include "support/wavpack_fixture.h"
 #include "support/byte_builder.h"
 #include "support/flac_fixture.h"
 #include "support/iff_fixture.h"
@@ -149,6 +150,10 @@ inline std::vector<Find> FindsOfTheSixKinds() {
        0},
       {"mp3_untagged", Frames(frame, 6), 0},
       {"mp3_untagged", Frames(MpegFrame{.Version = MpegVersion::Mpeg2, .Crc = true}, 6), 0},
+      {"wavpack", WavPackFixture{}.Build(), 0},
+      {"wavpack", WavPackFixture{.BlocksPerGroup = 2, .TotalUnknown = true}.Build(), 0},
+      {"mod_variant", ModFixture{.Tag = "FLT8"}.Build(), 1080},
+      {"mod_variant", ModFixture{.Tag = "TDZ3"}.Build(), 1080},
   };
 }
 

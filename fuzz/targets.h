@@ -23,7 +23,7 @@ struct RecogniserTarget {
 
 inline constexpr std::string_view RecogniserTargetPrefix = "fuzz_recognise_";
 
-inline constexpr std::array<RecogniserTarget, 18> RecogniserTargets = {{
+inline constexpr std::array<RecogniserTarget, 20> RecogniserTargets = {{
     {"stm", RecogniseStm},
     {"s3m", RecogniseS3m},
     {"mod_mk", RecogniseModMk},
@@ -42,6 +42,8 @@ inline constexpr std::array<RecogniserTarget, 18> RecogniserTargets = {{
     {"flac", RecogniseFlac},
     {"mp3_tagged", RecogniseTaggedMp3},
     {"mp3_untagged", RecogniseUntaggedMp3},
+    {"wavpack", RecogniseWavPack},
+    {"mod_variant", RecogniseModVariant},
 }};
 
 // The slots (numbered from 1) of the named target's recogniser; nullopt for no target.
