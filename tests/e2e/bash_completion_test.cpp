@@ -62,7 +62,7 @@ TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
       {"/A", "/A", {"/AIFF", "/ALL", "/AU"}},
       {"/a", "/a", {"/aiff", "/all", "/au"}},
       {"/S", "/S", {"/S3M", "/STM", "/STRICT"}},
-      {"/m", "/m", {"/mid", "/mod", "/mp3", "/mtm"}},
+      {"/m", "/m", {"/mid", "/mod", "/modx", "/mp3", "/mtm"}},
       {"/j", "/j", {"/json"}},
       {"a whole switch", "/FLAC", {"/FLAC"}},
   };
@@ -76,7 +76,7 @@ TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
 TEST(BashCompletion, OffersEverySwitchInBothSpellingsAfterTheMask) {
   Words every;
   for (const char* kind : {"STM", "S3M", "MOD", "MTM", "WAV", "MID", "VOC", "XM", "IT", "AIFF",
-                           "AU", "OGG", "FLAC", "MP3", "ALL", "STRICT", "JSON"}) {
+                           "AU", "OGG", "FLAC", "MP3", "WV", "MODX", "ALL", "STRICT", "JSON"}) {
     std::string lower = kind;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
       return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
