@@ -26,7 +26,7 @@ struct WindowScan {
       TransfersInCalls.emplace_back(Data->Reads.begin() + static_cast<std::ptrdiff_t>(before),
                                     Data->Reads.end());
     });
-    BindTraced(Fake.Run.Table, std::make_index_sequence<SignatureSlotCount>());
+    BindTraced(Fake.Run);
   }
 
   void Scan() {

@@ -94,28 +94,22 @@ struct Harness {
 
 inline Harness* CurrentHarness = nullptr;
 
-template <std::size_t Index>
-void TracedRecogniser(RunState& run) {
+inline void TracedRecogniser(RunState& run, std::size_t index) {
   Harness& harness = *CurrentHarness;
-  harness.Calls.push_back({static_cast<int>(Index) + 1, run.ScanCursor, run.FileSizeSnapshot});
+  harness.Calls.push_back({static_cast<int>(index) + 1, run.ScanCursor, run.FileSizeSnapshot});
   const std::size_t call = harness.Calls.size() - 1;
-  harness.Behaviours[Index](run, harness);
+  harness.Behaviours[index](run, harness);
   harness.Calls[call].CursorOut = run.ScanCursor;
 }
 
-template <std::size_t... Index>
-void BindTraced(SignatureTable& table, std::index_sequence<Index...>) {
-  ((table[Index].Recognise = &TracedRecogniser<Index>), ...);
-}
+// Every hit of the run goes to the behaviour of its slot, traced.
+inline void BindTraced(RunState& run) { run.RunHit = &TracedRecogniser; }
 
 // ---- Behaviours ----
 
 // The recogniser the program binds to the slot (numbered from 1).
 inline Behaviour Real(int slot) {
-  SignatureTable bound{};
-  BindRecognisers(bound);
-  const Recogniser recognise = bound[static_cast<std::size_t>(slot - 1)].Recognise;
-  return [recognise](RunState& run, Harness&) { recognise(run); };
+  return [slot](RunState& run, Harness&) { RunSlotRow(run, static_cast<std::size_t>(slot - 1)); };
 }
 
 // Drops every hit with a fixed step.
@@ -267,7 +261,7 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
     const auto chosen = scenario.Slots.find(slot);
     harness.Behaviours[index] = chosen != scenario.Slots.end() ? chosen->second : Real(slot);
   }
-  BindTraced(fake.Run.Table, std::make_index_sequence<SignatureSlotCount>());
+  BindTraced(fake.Run);
   for (const ScenarioFile& file : scenario.Files) {
     MemoryFileData& data = fake.Files.Add(file.Name, file.Bytes);
     data.FailReadsFrom = file.FailReadsFrom;

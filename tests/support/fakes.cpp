@@ -173,7 +173,8 @@ std::vector<std::string> MemoryFileSystem::ListRegularFiles(const std::string& d
 }
 
 FakeRun::FakeRun() : Run(Con, Files) {
-  BindRecognisers(Run.Table);
+  BindRows(Run.Table);
+  Run.RunHit = &RunSlotRow;
   const std::string mask = "*.*";
   BuildSignatureTable(Run.Table, std::span<const std::string>(&mask, 1));
 }
