@@ -42,7 +42,7 @@ constexpr KindRow Mod1xCh(std::string_view signature) {
 
 // The twelve "/MODX" slots: the tags of ModVariants, each where the MOD tag lies.
 constexpr KindRow ModVariantRow(const ModVariant& variant) {
-  return {.Name = "MOD",
+  return {.Name = "MODX",
           .Signature = variant.Tag,
           .Switches = {"/MODX", "/modx"},
           .Recognise = RecogniseModVariant,

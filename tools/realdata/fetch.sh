@@ -36,6 +36,7 @@ more_packages=(
   hydrogen-data     # FLAC
   triplea           # MP3 without a tag
   vonsh             # MP3 with an ID3v2 tag
+  teeworlds-data    # WavPack
 )
 packages=("${spec_packages[@]}" "${more_packages[@]}")
 
