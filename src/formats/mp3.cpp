@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "formats/byte_fields.h"
-#include "formats/trailing_tags.h"
 #include "formats/id3.h"
+#include "formats/trailing_tags.h"
 
 namespace zephran {
 

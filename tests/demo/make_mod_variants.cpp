@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     const auto bytes = module.Build();
     const std::string name = "variant" + std::to_string(written++) + ".mod";
     std::ofstream out(directory + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::fprintf(stderr, "cannot write %s\n", name.c_str());
       return 1;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 #include "extract/saved_copy_patch.h"
 #include "formats/kind_table.h"
@@ -275,8 +275,8 @@ TEST(RecogniseModVariant, EachTagMeasuresWithTheChannelsItNames) {
     fake.Con.Answers = {"n"};
     RunRecogniser(fake.Run, RecogniseModVariant);
     EXPECT_EQ(fake.Con.Output, "\nНайден MOD\n" + row.ChannelLine + TitleLine("variant") +
-                                   "Размер: " + std::to_string(row.Size) + " (" +
-                                   HexOf(row.Size) + "h)\n" +
+                                   "Размер: " + std::to_string(row.Size) + " (" + HexOf(row.Size) +
+                                   "h)\n" +
                                    "Смещение от начала файла: 100 (00000064h)\n"
                                    "Изволите записать (Y/N/A/S)? n\n");
     EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
