@@ -12,9 +12,10 @@ namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
 // VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
-// IT compressed sample blocks ItBlocksPerJump blocks at a time.
-enum class ChainKind { Midi, Voc, Ogg, ItBlocks };
-inline constexpr std::size_t ChainKindCount = 4;
+// IT compressed sample blocks ItBlocksPerJump blocks at a time, FLAC metadata blocks to the
+// audio and to the first comment block.
+enum class ChainKind { Midi, Voc, Ogg, ItBlocks, FlacMetadata };
+inline constexpr std::size_t ChainKindCount = 5;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
@@ -76,10 +77,17 @@ class ChainMemo {
       return end;
     }
 
+    // A memo of a second walk along the same blocks, one that comes to another outcome: held in
+    // the same map, its keys SideKeys beyond this view's.
+    View Side() const { return {Memo_, Start_ + SideKeys}; }
+
    private:
     ChainMemo* Memo_;
     std::int64_t Start_;
   };
+
+  // Beyond the positions of any file under scan.
+  static constexpr std::int64_t SideKeys = std::int64_t{1} << 56;
 
   View From(std::int64_t start) { return {this, start}; }
   void Clear() {

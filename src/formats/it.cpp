@@ -60,33 +60,65 @@ struct PointerTables {
   std::int64_t End = 0;  // where the last table ends
 };
 
-// The `count` pointers from pointer `first` on, as far as `bytes` holds them (the caller sizes it
-// for every table).
-std::vector<std::uint32_t> DecodePointers(std::span<const std::uint8_t> bytes, std::size_t first,
-                                          std::size_t count) {
-  std::vector<std::uint32_t> pointers;
-  pointers.reserve(count);
-  for (std::size_t at = first * PointerSize; pointers.size() < count; at += PointerSize) {
-    const auto pointer = Le32At(bytes, at);
-    if (!pointer) break;
-    pointers.push_back(*pointer);
+// What a pointer of a table must leave room for in a module that fits the file: a whole
+// instrument, a sample header, a pattern header unless it is 0 (a pattern stored nowhere).
+struct PointedPart {
+  std::int64_t Size;
+  bool ZeroIsNone;
+
+  bool Fits(std::uint32_t pointer, std::int64_t room) const {
+    return (ZeroIsNone && pointer == 0) || std::int64_t{pointer} + Size <= room;
   }
-  return pointers;
+};
+constexpr PointedPart InstrumentPart{InstrumentSize, false};
+constexpr PointedPart SampleHeaderPart{SampleHeaderSize, false};
+constexpr PointedPart PatternHeaderPart{PatternHeaderSize, true};
+
+// The first pointers read of a table, and how many times more each further read takes.
+constexpr std::size_t FirstPointerRead = 64;
+constexpr std::size_t PointerReadGrowth = 4;
+
+// Reads the `count` pointers of a table at `at` into `pointers`; false when a read falls short
+// or a pointer leaves its part no room, as the module would be dropped for either. The reads
+// grow from FirstPointerRead pointers on, so that a table whose first pointers already fail
+// (the bytes of other headers taken as pointers) costs little, and a whole table is read in
+// a few reads, its bytes once.
+bool ReadPointers(const OffsetReader& readAt, std::int64_t at, std::size_t count,
+                  const PointedPart& part, std::int64_t room,
+                  std::vector<std::uint32_t>& pointers) {
+  pointers.reserve(std::min(count, FirstPointerRead));
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t piece = FirstPointerRead; pointers.size() < count; piece *= PointerReadGrowth) {
+    const std::size_t wanted = std::min(piece, count - pointers.size());
+    bytes.resize(wanted * PointerSize);
+    if (readAt(at + static_cast<std::int64_t>(pointers.size()) * PointerSize, bytes)) return false;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += PointerSize) {
+      const auto pointer = Le32At(bytes, offset);
+      if (!pointer || !part.Fits(*pointer, room)) return false;
+      pointers.push_back(*pointer);
+    }
+  }
+  return true;
 }
 
-std::optional<PointerTables> ReadPointerTables(const OffsetReader& readAt, const ItHeader& header) {
+// The three tables after the order list, or nullopt when they or a part they point at cannot
+// lie within the `room` of the file.
+std::optional<PointerTables> ReadPointerTables(const OffsetReader& readAt, const ItHeader& header,
+                                               std::int64_t room) {
   const std::size_t instruments = header.Le16<InstrumentCountAt>();
   const std::size_t samples = header.Le16<SampleCountAt>();
   const std::size_t patterns = header.Le16<PatternCountAt>();
   const std::int64_t tablesAt = FixedHeaderSize + header.Le16<OrderCountAt>();
-  std::vector<std::uint8_t> bytes(PointerSize * (instruments + samples + patterns));
-  if (readAt(tablesAt, bytes)) return std::nullopt;
-  return PointerTables{
-      .Instruments = DecodePointers(bytes, 0, instruments),
-      .Samples = DecodePointers(bytes, instruments, samples),
-      .Patterns = DecodePointers(bytes, instruments + samples, patterns),
-      .End = tablesAt + static_cast<std::int64_t>(bytes.size()),
-  };
+  const std::int64_t samplesAt = tablesAt + PointerSize * static_cast<std::int64_t>(instruments);
+  const std::int64_t patternsAt = samplesAt + PointerSize * static_cast<std::int64_t>(samples);
+  PointerTables tables{.End = patternsAt + PointerSize * static_cast<std::int64_t>(patterns)};
+  if (tables.End > room ||
+      !ReadPointers(readAt, tablesAt, instruments, InstrumentPart, room, tables.Instruments) ||
+      !ReadPointers(readAt, samplesAt, samples, SampleHeaderPart, room, tables.Samples) ||
+      !ReadPointers(readAt, patternsAt, patterns, PatternHeaderPart, room, tables.Patterns)) {
+    return std::nullopt;
+  }
+  return tables;
 }
 
 struct Message {
@@ -223,7 +255,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
                                 ChainMemo::View chains) {
   ItHeader header;
   if (readAt(0, header.Span())) return std::nullopt;
-  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
+  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header, room);
   if (!tables) return std::nullopt;
   const std::optional<Message> message = FlaggedMessage(header);
   const auto extrasEnd = HeaderExtrasEnd(readAt, header, tables->End, FirstPart(*tables, message));
@@ -333,7 +365,7 @@ bool SampleHoldsUp(const OffsetReader& readAt, std::uint32_t at) {
 
 // The counts are checked first, so the walk reads at most 256 instrument marks and 4,000
 // sample headers, each distinct one once.
-StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t) {
+StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t size) {
   ItHeader header;
   if (readAt(0, header.Span())) return ItRule::Counts;
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
@@ -345,7 +377,8 @@ StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t) {
       })) {
     return ItRule::Orders;
   }
-  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
+  // The find holds every part its tables point at.
+  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header, size);
   if (!tables) return ItRule::Instruments;
   for (const std::uint32_t at : Distinct(tables->Instruments)) {
     if (!IsMarked(readAt, at, "IMPI")) return ItRule::Instruments;

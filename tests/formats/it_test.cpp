@@ -468,5 +468,71 @@ TEST(MeasureIt, AWalkShorterThanAJumpStepsPastRememberedBlocks) {
   EXPECT_EQ(withMemo->Size, *alone);
 }
 
+// Tables longer than one read, with one pointer that leaves its part no room, as the first or
+// the last of its table: the module is dropped either way, and whole tables still measure.
+TEST(MeasureIt, ReadsLongTablesPieceByPieceWithTheSameResult) {
+  constexpr std::size_t Parts = 300;
+  ItFixture many{.Instruments = std::vector<ItInstrument>(Parts),
+                 .Samples = std::vector<ItSample>(Parts, ItSample{.Length = 10}),
+                 .Patterns = std::vector<ItPattern>(Parts)};
+  const auto beyond = Offset32(many.Layout().End);
+  const auto withPointer = [&many, beyond](auto member, std::size_t index, std::uint32_t pointer) {
+    ItFixture module = many;
+    (module.*member)[index].PointerField = pointer;
+    return module.Build();
+  };
+  ItFixture emptyPattern = many;
+  emptyPattern.Patterns[Parts - 1].Stored = false;
+  const MeasureCase cases[] = {
+      {"300 of each, all within the file", many.Build(), End(many)},
+      {"the last pattern stored nowhere", emptyPattern.Build(), End(emptyPattern)},
+      {"the first instrument beyond the file", withPointer(&ItFixture::Instruments, 0, beyond),
+       std::nullopt},
+      {"the last instrument one byte short of room",
+       withPointer(&ItFixture::Instruments, Parts - 1, beyond - 553), std::nullopt},
+      {"the last sample header one byte short of room",
+       withPointer(&ItFixture::Samples, Parts - 1, beyond - 79), std::nullopt},
+      {"the 200th pattern header one byte short of room",
+       withPointer(&ItFixture::Patterns, 199, beyond - 7), std::nullopt},
+  };
+  for (const MeasureCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MeasuredSize(row.Module), row.Expected);
+  }
+}
+
+// Hits whose counts ask for tables of hundreds of KB made of the bytes after them, which as
+// pointers lie beyond the file: each is dropped after reading its header and the first piece of
+// its tables, where reading the tables whole took 157 KB and 786 KB a hit.
+TEST(MeasureIt, HitsWhosePointersLieBeyondTheFileReadLittleOfTheirTables) {
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> File;
+    std::size_t Stride;
+  } cases[] = {
+      {"\"IMPM\" over and over", ItMarksRepeated(std::size_t{256} << 10), 4},
+      {"headers with 65,535 of every count", ItHeadersOfFullCounts(std::size_t{1} << 20), 192},
+  };
+  constexpr std::size_t HitBudget = 192 + 64 * 4;  // the header and a first piece of pointers
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto size = static_cast<std::int64_t>(row.File.size());
+    std::size_t hits = 0;
+    std::size_t bytesRead = 0;
+    for (std::int64_t start = 0; start + 192 <= size; start += std::int64_t(row.Stride)) {
+      const OffsetReader fromHit = [&](std::int64_t offset, std::span<std::uint8_t> into) {
+        bytesRead += into.size();
+        const std::int64_t at = start + offset;
+        if (offset < 0 || at + std::int64_t(into.size()) > size) return true;
+        std::copy_n(row.File.begin() + at, into.size(), into.begin());
+        return false;
+      };
+      EXPECT_FALSE(MeasureIt(fromHit, size - start)) << start;
+      ++hits;
+    }
+    EXPECT_LE(bytesRead, hits * HitBudget);
+  }
+}
+
 }  // namespace
 }  // namespace zephran::testing
