@@ -52,7 +52,8 @@ struct Setup {
   NullConsole Con;
   RunState Run{Con, Files};
   Setup() {
-    BindRecognisers(Run.Table);
+    BindRows(Run.Table);
+    Run.RunHit = &RunSlotRow;
     const std::string mask = "*.*";
     BuildSignatureTable(Run.Table, std::span<const std::string>(&mask, 1));
   }
@@ -110,7 +111,8 @@ void ScanWithSizeReadOnce(benchmark::State& state, InputKind kind, std::uint64_t
   SizeReadOnceFiles files(posix);
   NullConsole con;
   RunState run(con, files);
-  BindRecognisers(run.Table);
+  BindRows(run.Table);
+  run.RunHit = &RunSlotRow;
   const std::string mask = "*.*";
   BuildSignatureTable(run.Table, std::span<const std::string>(&mask, 1));
   for (auto _ : state) ScanFile(run, path);

@@ -100,9 +100,8 @@ inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::u
   std::copy(signature.begin(), signature.end(), source.begin() + static_cast<std::ptrdiff_t>(hit));
 
   fake.Open(source, static_cast<std::int64_t>(hit));
-  const Recogniser recognise = fake.Run.Table[static_cast<std::size_t>(slot - 1)].Recognise;
   try {
-    recognise(fake.Run);
+    fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
   } catch (const EndOfRun& end) {
     return "the run ended with exit code " + std::to_string(end.ExitCode);
   }

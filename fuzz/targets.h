@@ -15,7 +15,9 @@
 namespace zephran::fuzzing {
 
 // One target per recogniser, by the name its program and corpus directory carry; it serves
-// the slots of the kind table whose rows name that recogniser.
+// the slots of the kind table whose rows name that recogniser. fuzz/CMakeLists.txt builds a
+// program for every name in this list, and a test fails for a recogniser of the kind table
+// that has none.
 struct RecogniserTarget {
   std::string_view Kind;
   KindRecogniser Recognise;
@@ -23,7 +25,7 @@ struct RecogniserTarget {
 
 inline constexpr std::string_view RecogniserTargetPrefix = "fuzz_recognise_";
 
-inline constexpr std::array<RecogniserTarget, 18> RecogniserTargets = {{
+inline constexpr auto RecogniserTargets = std::to_array<RecogniserTarget>({
     {"stm", RecogniseStm},
     {"s3m", RecogniseS3m},
     {"mod_mk", RecogniseModMk},
@@ -42,7 +44,7 @@ inline constexpr std::array<RecogniserTarget, 18> RecogniserTargets = {{
     {"flac", RecogniseFlac},
     {"mp3_tagged", RecogniseTaggedMp3},
     {"mp3_untagged", RecogniseUntaggedMp3},
-}};
+});
 
 // The slots (numbered from 1) of the named target's recogniser; nullopt for no target.
 inline std::optional<std::vector<int>> SlotsOfKind(std::string_view kind) {

@@ -8,6 +8,12 @@
 
 namespace zephran {
 
+// What the lines mean; raised whenever an object's meaning changes.
+inline constexpr int JsonFormat = 1;
+
+// The first line of a run: the program's version and the format of the lines.
+std::string JsonBeginLine(std::string_view version);
+
 // A file's scan begins.
 std::string JsonFileLine(std::string_view path, std::int64_t size);
 
@@ -25,13 +31,33 @@ struct JsonFind {
 };
 std::string JsonFindLine(const JsonFind& find);
 
-// A copy-out has ended; `complete` is false after a read or write error.
-std::string JsonSavedLine(std::string_view name, bool complete);
+// A question whose answer line is about to be read: `about` says which, `name` what it concerns.
+std::string JsonQuestionLine(std::string_view about, std::string_view name);
+
+// A copy-out has ended, and the find it copied; `complete` is false after a read or write
+// error.
+struct JsonSaved {
+  std::string_view Name;  // of the output file
+  bool Complete = true;
+  std::string_view Path;  // the find's: scanned file, offset and short kind name
+  std::int64_t Offset = 0;
+  std::string_view Kind;
+};
+std::string JsonSavedLine(const JsonSaved& saved);
 
 // A failure message (without its BEL) and the path it concerns.
 std::string JsonErrorLine(std::string_view message, std::string_view path);
 
-// The last line of the run.
-std::string JsonEndLine(int exitCode);
+// What a run has done so far.
+struct JsonTotals {
+  std::int64_t Files = 0;  // whose scan began
+  std::int64_t Finds = 0;
+  std::int64_t Saved = 0;       // output files written
+  std::int64_t BytesSaved = 0;  // the sizes of the complete copies
+  std::int64_t Errors = 0;
+};
+
+// The last line of the run: its exit code and its totals.
+std::string JsonEndLine(int exitCode, const JsonTotals& totals);
 
 }  // namespace zephran

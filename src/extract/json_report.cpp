@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "extract/json_objects.h"
 #include "scan/messages.h"
+#include "version.h"
 
 namespace zephran {
 
@@ -43,12 +43,18 @@ std::optional<int> ChannelCount(const std::string& text) {
 
 }  // namespace
 
-JsonReport::JsonReport(Console& console) : Con_(console) {
-  Con_.UseScriptOutput(JsonEndLine(BreakExitCode));
+JsonReport::JsonReport(Console& console) : Con_(console) { KeepBreakLineCurrent(); }
+
+void JsonReport::KeepBreakLineCurrent() {
+  Con_.UseScriptOutput(JsonEndLine(BreakExitCode, Totals_));
 }
+
+void JsonReport::Banner() { Con_.Write(JsonBeginLine(VersionText)); }
 
 void JsonReport::Error(std::string_view message, std::string_view path) {
   Con_.Write(JsonErrorLine(message, path));
+  ++Totals_.Errors;
+  KeepBreakLineCurrent();
 }
 
 void JsonReport::NoFileFound(std::string_view mask) {
@@ -56,7 +62,11 @@ void JsonReport::NoFileFound(std::string_view mask) {
   RunEnds(1);
 }
 
-void JsonReport::RunEnds(int exitCode) { Con_.Write(JsonEndLine(exitCode)); }
+void JsonReport::RunEnds(int exitCode) {
+  Con_.Write(JsonEndLine(exitCode, Totals_));
+  // The end object has been written: a signal from now on adds no second one.
+  Con_.UseScriptOutput("");
+}
 
 void JsonReport::FileRefused(std::string_view path) { Error(OwnToolMessage, path); }
 
@@ -65,6 +75,8 @@ void JsonReport::FileUnopened(std::string_view path) { Error(CannotOpenFileMessa
 void JsonReport::FileBegins(std::string_view path, std::int64_t size) {
   Path_ = path;
   Con_.Write(JsonFileLine(path, size));
+  ++Totals_.Files;
+  KeepBreakLineCurrent();
 }
 
 void JsonReport::Executable(const ExecutableNotice& notice) {
@@ -102,6 +114,9 @@ void JsonReport::ShowFind(const Find& find) {
                            .Size = *find.Size,
                            .Title = title,
                            .Channels = channels}));
+  Find_ = {.Offset = find.Start, .Size = *find.Size, .Kind = std::string(find.Name)};
+  ++Totals_.Finds;
+  KeepBreakLineCurrent();
 }
 
 void JsonReport::SaveBegins(std::string_view name) {
@@ -111,6 +126,17 @@ void JsonReport::SaveBegins(std::string_view name) {
 
 void JsonReport::CannotCreate(std::string_view name) { Error(CannotCreateMessage, name); }
 
-void JsonReport::Saved(std::string_view name) { Con_.Write(JsonSavedLine(name, !SaveFellShort_)); }
+void JsonReport::OverwriteQuestion() { Con_.Write(JsonQuestionLine("overwrite", OutputName_)); }
+
+void JsonReport::Saved(std::string_view name) {
+  Con_.Write(JsonSavedLine({.Name = name,
+                            .Complete = !SaveFellShort_,
+                            .Path = Path_,
+                            .Offset = Find_.Offset,
+                            .Kind = Find_.Kind}));
+  ++Totals_.Saved;
+  if (!SaveFellShort_) Totals_.BytesSaved += Find_.Size;
+  KeepBreakLineCurrent();
+}
 
 }  // namespace zephran

@@ -1,5 +1,6 @@
-// The report for scripts: JSON Lines on standard output, one object for each file, executable
-// notice, find, saved copy and error, and one for the end of the run.
+// The report for scripts: JSON Lines on standard output, one object for the start of the run,
+// each file, executable notice, find, overwrite question, saved copy and error, and one for the
+// end of the run with its totals.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "extract/json_objects.h"
 #include "scan/report.h"
 
 namespace zephran {
@@ -14,11 +16,12 @@ namespace zephran {
 class JsonReport final : public Report {
  public:
   // Turns the console to script output: no colours, no echo of answers, and a keyboard break
-  // ends the output with the run's end object.
+  // ends the output with the run's end object, which carries the totals so far.
   explicit JsonReport(Console& console);
 
-  // Nothing: the switch is not given to a run that shows the usage text.
-  void Banner() override {}
+  // The begin object in place of the banner; a run that shows the usage text never has the
+  // switch.
+  void Banner() override;
   void Usage() override {}
   void NoFileFound(std::string_view mask) override;  // with the run's end
   void RunEnds(int exitCode) override;
@@ -37,20 +40,33 @@ class JsonReport final : public Report {
   void ShowFind(const Find& find) override;
   void HitEnds() override {}
 
-  // The questions are not shown; their answers are read all the same.
+  // The save question's text is not shown (the find object stands for it); its answer is read
+  // all the same. The overwrite question is an object, written before its answer is read, so
+  // that a script that answers line by line knows which line is asked for.
   void SaveQuestion() override {}
   void SaveBegins(std::string_view name) override;
-  void OverwriteQuestion() override {}
+  void OverwriteQuestion() override;
   void CannotCreate(std::string_view name) override;
   void Saved(std::string_view name) override;
 
  private:
   void Error(std::string_view message, std::string_view path);
+  // Hands the console the end object a signal would write now.
+  void KeepBreakLineCurrent();
+
+  // The last measured find: what a saved copy belongs to.
+  struct LastFind {
+    std::int64_t Offset = 0;
+    std::int64_t Size = 0;
+    std::string Kind;
+  };
 
   Console& Con_;
   std::string Path_;        // of the file under scan
   std::string OutputName_;  // of the save under way, or the last one
   bool SaveFellShort_ = false;
+  LastFind Find_;
+  JsonTotals Totals_;
 };
 
 }  // namespace zephran

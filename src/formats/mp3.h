@@ -45,10 +45,16 @@ Recognised RecogniseTaggedMp3(const Hit& hit);
 Recognised RecogniseUntaggedMp3(const Hit& hit);
 
 // What /STRICT holds an MPEG audio find to beyond its frame walk: an ID3v2 tag in front sets no
-// flag its version leaves undefined, and the first frame's emphasis is not the reserved value.
+// flag its version leaves undefined, and the first frame's emphasis is not the reserved value. A
+// Layer III stream without a tag also fills its bit reservoir as encoders do: the first frame's
+// main data begin at 0, each later frame's main data follow those of the frames before it and end
+// within the frame, and no granule counts more than 288 big value pairs, in the first
+// Mp3ReservoirFramesChecked frames: they tell a stream from bytes that only look like headers.
+inline constexpr int Mp3ReservoirFramesChecked = 64;
 struct Mp3Rule {
   static constexpr std::string_view TagFlags = "ID3v2 flags that the tag's version defines";
   static constexpr std::string_view Emphasis = "an emphasis that exists in the first frame";
+  static constexpr std::string_view Reservoir = "main data that fit the bit reservoir";
 };
 
 // For the tagged and the untagged finds alike: a find that opens with "ID3" has its tag checked

@@ -46,51 +46,49 @@ bool IsName(std::span<const std::uint8_t, 4> name, std::string_view text) {
   return std::equal(name.begin(), name.end(), text.begin());
 }
 
+// The fields a player needs to read the samples at all: channels and a sample rate, for PCM its
+// bits per sample, for other tags a block size to decode by. PCM's block size and the bytes per
+// second follow from the others, so players take a zero or a wrong value there and compute them.
 bool FormatHoldsUp(const FormatFields& format, std::uint32_t length) {
-  const std::uint16_t channels = format.Le16<2>();
-  const std::uint16_t blockAlign = format.Le16<12>();
-  if (channels == 0 || format.Le32<4>() == 0 || blockAlign == 0) return false;
-  if (format.Le16<0>() != PcmTag) return true;
+  if (format.Le16<2>() == 0 || format.Le32<4>() == 0) return false;
+  if (format.Le16<0>() != PcmTag) return format.Le16<12>() != 0;
   if (length < FormatFields{}.Bytes.size()) return false;  // PCM needs its bits per sample
   const std::uint16_t bits = format.Le16<14>();
-  return bits >= 1 && bits <= MaxPcmBits && blockAlign == channels * ((bits + 7) / 8);
+  return bits >= 1 && bits <= MaxPcmBits;
+}
+
+// The format chunk of `length` bytes at `at` holds what the samples need.
+bool FormatChunkHoldsUp(const OffsetReader& readAt, std::int64_t at, std::uint32_t length) {
+  FormatFields fields;
+  const auto stored = fields.Span().first(std::min<std::size_t>(length, fields.Bytes.size()));
+  return length >= MinFormatSize && !readAt(at, stored) && FormatHoldsUp(fields, length);
 }
 
 }  // namespace
 
+// The chunks are walked up to the "data" chunk and no further: what real writers leave after
+// the samples (a data length short of the RIFF content, an odd length without its pad byte,
+// zero bytes) is not read by players, so it is not judged.
 StrictBreak StrictWav(const OffsetReader& readAt, std::int64_t size) {
   FormHeader form;
   if (readAt(0, form.Span()) || !IsName(form.Field<8, 4>(), "WAVE")) return WavRule::Form;
   bool format = false;
-  bool data = false;
   std::int64_t at = FirstChunk;
   for (int walked = 0; walked < MaxChunksWalked && at + ChunkHeaderSize <= size; ++walked) {
     ChunkHeader chunk;
     if (readAt(at, chunk.Span())) return WavRule::Chunks;
     const auto name = chunk.Field<0, 4>();
     const std::uint32_t length = chunk.Le32<4>();
+    if (IsName(name, "data")) return format ? std::nullopt : StrictBreak{WavRule::Format};
+    // A player's chunk walk stops at a name that is no text, before it reaches the data.
     if (!std::all_of(name.begin(), name.end(), IsPrintableAscii)) return WavRule::Chunks;
-    // A chunk may run past the form's end only as its last one, as the data of a RIFF length
-    // written short do (pingus-data's letsgo.wav, 4 bytes).
-    const bool last = at + ChunkHeaderSize + length >= size;
     if (IsName(name, "fmt ")) {
-      FormatFields fields;
-      const auto stored = fields.Span().first(std::min<std::size_t>(length, fields.Bytes.size()));
-      if (data || length < MinFormatSize || readAt(at + ChunkHeaderSize, stored) ||
-          !FormatHoldsUp(fields, length)) {
-        return WavRule::Format;
-      }
+      if (!FormatChunkHoldsUp(readAt, at + ChunkHeaderSize, length)) return WavRule::Format;
       format = true;
-    } else if (IsName(name, "data")) {
-      if (!format) return WavRule::Format;
-      data = true;
     }
-    if (last) break;
     at += ChunkHeaderSize + length + (length & 1);  // an odd length is followed by a pad byte
   }
-  if (!format) return WavRule::Format;
-  if (!data) return WavRule::Data;
-  return std::nullopt;
+  return format ? WavRule::Data : WavRule::Format;
 }
 
 }  // namespace zephran

@@ -17,13 +17,12 @@ inline constexpr std::int64_t WavStep = 4;
 std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t room);
 
 // What /STRICT holds a RIFF file to: form type "WAVE"; chunks with names of printable
-// characters, back to back inside the form, of which only the last may run past its end (real
-// files lack the pad byte of an odd last chunk, and one has a RIFF length 4 bytes short); a "fmt "
-// chunk before the "data" chunk, of 14 bytes or more, with 1 or more channels, a sample rate and a
-// block size, and for PCM a block of channels times the bytes per sample.
+// characters up to the "data" chunk; a "fmt " chunk before it, of 14 bytes or more, with 1 or more
+// channels and a sample rate, for PCM 1 to 32 bits per sample, for other tags a block size.
+// Nothing after the start of the "data" chunk is judged.
 struct WavRule {
   static constexpr std::string_view Form = "form type WAVE";
-  static constexpr std::string_view Chunks = "chunks with printable names";
+  static constexpr std::string_view Chunks = "chunks with printable names before the data";
   static constexpr std::string_view Format = "a format chunk before the data, in range";
   static constexpr std::string_view Data = "a data chunk";
 };

@@ -5,6 +5,7 @@
 
 #include "extract/json_report.h"
 #include "run/file_list.h"
+#include "run/kind_list.h"
 #include "run/signature_table.h"
 #include "scan/scan_file.h"
 
@@ -56,6 +57,11 @@ bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
 }  // namespace
 
 int RunZephran(RunState& run, std::span<const std::string> arguments) {
+  // Not in the usage text: the kind table for the tools around the program, with no banner.
+  if (IsLoneOption(run.Files, arguments, "--list-kinds")) {
+    run.Con.Write(KindListLines());
+    return 0;
+  }
   run.SaveAllFlag = false;
   run.SkipAllFlag = false;
   const SortedArguments sorted =
@@ -67,7 +73,8 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
     return 0;
   }
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
-  BindRecognisers(run.Table);
+  BindRows(run.Table);
+  run.RunHit = &RunSlotRow;
   run.ScanCursor = 0;
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);

@@ -1,24 +1,12 @@
 #include "run/signature_table.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "run/recognise_hit.h"
 
 namespace zephran {
 
 namespace {
-
-// The scan calls a slot's recogniser without arguments; each slot gets one that runs its row.
-template <std::size_t Slot>
-void RecogniseSlot(RunState& run) {
-  RecogniseHit(run, KindTable[Slot]);
-}
-
-template <std::size_t... Slot>
-constexpr std::array<Recogniser, SignatureSlotCount> SlotRecognisers(std::index_sequence<Slot...>) {
-  return {&RecogniseSlot<Slot>...};
-}
 
 bool RowEnabledBy(const KindRow& row, std::string_view argument) {
   return std::ranges::find(row.Switches, argument) != row.Switches.end();
@@ -38,14 +26,12 @@ void EnableSlot(SignatureTable& table, std::size_t slot) {
 
 }  // namespace
 
-void BindRecognisers(SignatureTable& table) {
-  static constexpr std::array<Recogniser, SignatureSlotCount> Bound =
-      SlotRecognisers(std::make_index_sequence<SignatureSlotCount>());
+void BindRows(SignatureTable& table) {
   table.resize(SignatureSlotCount);
-  for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) {
-    table[slot].Recognise = Bound[slot];
-  }
+  for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) table[slot].Row = &KindTable[slot];
 }
+
+void RunSlotRow(RunState& run, std::size_t slot) { RecogniseHit(run, *run.Table[slot].Row); }
 
 bool IsSwitchText(std::string_view argument) {
   return IsAllKinds(argument) || IsModifier(argument) ||

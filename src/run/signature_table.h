@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/kind_table.h"
+#include "scan/run_state.h"
 #include "scan/signature_slot.h"
 
 namespace zephran {
@@ -37,8 +38,11 @@ inline constexpr std::array<std::string_view, 2> AllKindsSwitch = {"/ALL", "/all
 inline constexpr auto ModifierSwitches =
     std::to_array<std::string_view>({"/STRICT", "/strict", "/JSON", "/json"});
 
-// Makes the table one slot per row of the kind table, each calling its row's recogniser.
-void BindRecognisers(SignatureTable& table);
+// Makes the table one slot per row of the kind table, each pointing at its row.
+void BindRows(SignatureTable& table);
+
+// The run's HitRunner: runs the row of the hit's slot.
+void RunSlotRow(RunState& run, std::size_t slot);
 
 // True for a switch text of any row, for "/ALL" and for a modifier, in either spelling ("/MOD",
 // "/mod", ...).

@@ -27,6 +27,8 @@ struct RunState {
   std::unique_ptr<Report> Out = std::make_unique<ConsoleReport>(Con);
 
   SignatureTable Table{};
+  // Runs a slot's row at its hits; set by the entry routine.
+  HitRunner RunHit = nullptr;
   std::vector<std::string> FileNameList;
 
   // The file under scan; only ScanFile opens and closes it.

@@ -73,7 +73,7 @@ class SpinnerSteps {
 void HandleHit(RunState& run, std::int64_t position, std::size_t slot) {
   run.ScanCursor = position;
   run.Out->HitBegins();
-  run.Table[slot].Recognise(run);
+  run.RunHit(run, slot);
   run.Out->HitEnds();
   run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
 }

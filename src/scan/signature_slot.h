@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/kind.h"
+
 namespace zephran {
 
 struct RunState;
@@ -12,18 +14,19 @@ struct RunState;
 // The longest signature a slot may hold; also the look-ahead of a chunk.
 inline constexpr std::size_t MaxSignatureLength = 32;
 
-// Validates a hit at the ScanCursor, reports and offers a real find, and moves the cursor on.
-using Recogniser = void (*)(RunState&);
-
 struct SignatureSlot {
-  std::string Signature;  // any bytes; empty: the slot is disabled
-  Recogniser Recognise = nullptr;
+  std::string Signature;         // any bytes; empty: the slot is disabled
+  const KindRow* Row = nullptr;  // the kind whose hits the slot finds
 
-  // A slot takes part in the search when it carries its text and has a recogniser.
-  bool Enabled() const { return !Signature.empty() && Recognise != nullptr; }
+  // A slot takes part in the search when it carries its text and has its row.
+  bool Enabled() const { return !Signature.empty() && Row != nullptr; }
 };
 
 // Slot 1 is element 0; the slots are tried in this order.
 using SignatureTable = std::vector<SignatureSlot>;
+
+// What the run does at a hit of a slot (element `slot` of its table) at the ScanCursor:
+// validates it, reports and offers a real find, and moves the cursor on.
+using HitRunner = void (*)(RunState& run, std::size_t slot);
 
 }  // namespace zephran

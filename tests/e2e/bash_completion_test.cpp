@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/kind_table.h"
+#include "run/signature_table.h"
 #include "support/e2e.h"
 
 namespace zephran::testing {
@@ -73,19 +75,21 @@ TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
   }
 }
 
-TEST(BashCompletion, OffersEverySwitchInBothSpellingsAfterTheMask) {
+// The completion keeps its own list of switches; every row's and every modifier's must be in it.
+TEST(BashCompletion, OffersEverySwitchOfTheProgramInBothSpellingsAfterTheMask) {
   Words every;
-  for (const char* kind : {"STM", "S3M", "MOD", "MTM", "WAV", "MID", "VOC", "XM", "IT", "AIFF",
-                           "AU", "OGG", "FLAC", "MP3", "ALL", "STRICT", "JSON"}) {
-    std::string lower = kind;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-      return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    every.insert(std::string("/").append(kind));
-    every.insert(std::string("/").append(lower));
-  }
+  for (const KindRow& row : KindTable) every.insert(row.Switches.begin(), row.Switches.end());
+  every.insert(AllKindsSwitch.begin(), AllKindsSwitch.end());
+  every.insert(ModifierSwitches.begin(), ModifierSwitches.end());
   TempDir dir;
-  EXPECT_EQ(Complete(dir, {"zephran", "'*.dat'", "/mod", "/"}), every);
+  const Words offered = Complete(dir, {"zephran", "'*.dat'", "/mod", "/"});
+  for (const std::string& text : every) {
+    EXPECT_EQ(offered.count(text), 1u)
+        << "add " << text.substr(1) << " to the kinds of tools/bash-completion/zephran";
+  }
+  for (const std::string& text : offered) {
+    EXPECT_EQ(every.count(text), 1u) << text << " is no switch of the program";
+  }
 }
 
 TEST(BashCompletion, CompletesFileNamesForTheMaskAndForWordsThatBeginNoSwitch) {

@@ -1,44 +1,17 @@
 // The shell lines that README.md, docs/usage.md and the manual page give for masks and for
 // scanning a tree, run by bash with the built program first on PATH.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/doc_examples.h"
 #include "support/e2e.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
-
-struct ShellRun {
-  int ExitCode = -1;
-  std::string Output;
-};
-
-// Runs `lines` as a bash script in `dir`, with no standard input.
-ShellRun RunShell(const TempDir& dir, const std::string& lines) {
-  const TempDir scriptDir;
-  const std::string script = (scriptDir / "example.sh").string();
-  scriptDir.Write("example.sh", ToBytes(lines + "\n"));
-  const std::string program = ZEPHRAN_BINARY;
-  const std::string path = program.substr(0, program.rfind('/')) + ":/usr/bin:/bin";
-  const std::string command = "cd '" + dir.Path().string() + "' && PATH='" + path +
-                              "' bash --norc --noprofile '" + script + "' 2>&1 </dev/null";
-  ShellRun run;
-  FILE* shell = popen(command.c_str(), "r");
-  if (shell == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
-    run.Output.append(buffer, got);
-  }
-  const int status = pclose(shell);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 // The header lines of the files a run scanned, in order.
 std::vector<std::string> ScannedFiles(const std::string& output,

@@ -4,9 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +63,7 @@ TEST(JsonReport, APipedRunListsEveryFileFindAndSaveAsObjects) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Objects(run.Output),
             (std::vector<JsonObject>{
+                BeginObject(),
                 FileObject("GAME.EXE", static_cast<std::int64_t>(game.size())),
                 ExecutableObject("DIET"),
                 FindObject({.Path = "GAME.EXE",
@@ -74,17 +73,20 @@ TEST(JsonReport, APipedRunListsEveryFileFindAndSaveAsObjects) {
                             .Size = static_cast<std::int64_t>(mod.size()),
                             .Title = "demo tune",
                             .Channels = 6}),
-                SavedObject("mus_0.mod", true),
+                SavedObject("mus_0.mod", true, {"GAME.EXE", ModAt, "MOD"}),
                 FindObject({.Path = "GAME.EXE",
                             .Kind = "WAV",
                             .Extension = ".wav",
                             .Offset = waveAt,
                             .Size = 100}),
-                SavedObject("mus_1.wav", true),
+                SavedObject("mus_1.wav", true, {"GAME.EXE", waveAt, "WAV"}),
                 FileObject("SOUND.DAT", 100),
                 FindObject({.Path = "SOUND.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 100}),
-                SavedObject("mus_2.wav", true),
-                EndObject(0),
+                SavedObject("mus_2.wav", true, {"SOUND.DAT", 0, "WAV"}),
+                EndObject(0, {.Files = 2,
+                              .Finds = 3,
+                              .Saved = 3,
+                              .BytesSaved = static_cast<std::int64_t>(mod.size()) + 200}),
             }));
   EXPECT_EQ(dir.Read("mus_0.mod"), mod);
   EXPECT_EQ(dir.Read("mus_1.wav"), wave);
@@ -99,10 +101,11 @@ TEST(JsonReport, WithoutInputEveryFindIsListedAndNothingIsSaved) {
   EXPECT_EQ(
       Objects(run.Output),
       (std::vector<JsonObject>{
+          BeginObject(),
           FileObject("GAME.DAT", 50),
           FindObject(
               {.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Offset = 10, .Size = 40}),
-          EndObject(0),
+          EndObject(0, {.Files = 1, .Finds = 1}),
       }));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"GAME.DAT"});
 }
@@ -139,6 +142,7 @@ TEST(JsonReport, EveryKindIsNamedWithItsExtensionTitleAndChannels) {
     const RunResult run = RunProgram(dir.Path(), {"GAME.DAT", "/JSON"});
     const auto size = static_cast<std::int64_t>(row.Bytes.size());
     EXPECT_EQ(Objects(run.Output), (std::vector<JsonObject>{
+                                       BeginObject(),
                                        FileObject("GAME.DAT", size),
                                        FindObject({.Path = "GAME.DAT",
                                                    .Kind = row.Kind,
@@ -146,7 +150,7 @@ TEST(JsonReport, EveryKindIsNamedWithItsExtensionTitleAndChannels) {
                                                    .Size = size,
                                                    .Title = row.Title,
                                                    .Channels = row.Channels}),
-                                       EndObject(0),
+                                       EndObject(0, {.Files = 1, .Finds = 1}),
                                    }));
   }
 }
@@ -168,14 +172,17 @@ TEST(JsonReport, IsRecognisedInItsTwoSpellingsAfterTheMaskAndEnablesNoKind) {
     std::vector<std::string> Arguments;
     std::vector<JsonObject> Objects;
   };
+  const JsonObject begin = BeginObject();
+  const JsonObject bothEnd = EndObject(0, {.Files = 1, .Finds = 2});
+  const JsonObject oneEnd = EndObject(0, {.Files = 1, .Finds = 1});
   const Row rows[] = {
-      {"upper case, all kinds", {"GAME.DAT", "/JSON"}, {file, modFind, waveFind, EndObject(0)}},
-      {"lower case, all kinds", {"GAME.DAT", "/json"}, {file, modFind, waveFind, EndObject(0)}},
-      {"with a kind switch", {"GAME.DAT", "/JSON", "/wav"}, {file, waveFind, EndObject(0)}},
-      {"before the kind switch", {"GAME.DAT", "/WAV", "/json"}, {file, waveFind, EndObject(0)}},
+      {"upper case, all kinds", {"GAME.DAT", "/JSON"}, {begin, file, modFind, waveFind, bothEnd}},
+      {"lower case, all kinds", {"GAME.DAT", "/json"}, {begin, file, modFind, waveFind, bothEnd}},
+      {"with a kind switch", {"GAME.DAT", "/JSON", "/wav"}, {begin, file, waveFind, oneEnd}},
+      {"before the kind switch", {"GAME.DAT", "/WAV", "/json"}, {begin, file, waveFind, oneEnd}},
       {"with the other modifier",
        {"GAME.DAT", "/STRICT", "/JSON", "/mod"},
-       {file, modFind, EndObject(0)}},
+       {begin, file, modFind, oneEnd}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -214,21 +221,24 @@ TEST(JsonReport, TheExecutableNoticeNamesThePackerOrNone) {
            .Append({0x06, 0x0E, 0x1F, 0x8B, 0x0E, 0x0C, 0x00, 0x8B})
            .PadTo(48, '.')
            .Build(),
-       {FileObject("GAME.DAT", 48), ExecutableObject("LZEXE"), EndObject(0)}},
+       {FileObject("GAME.DAT", 48), ExecutableObject("LZEXE")}},
       {"possibly packed: no packer is named",
        ByteBuilder().Ascii("MZ").PadTo(48, '.').Build(),
-       {FileObject("GAME.DAT", 48), ExecutableObject(std::nullopt), EndObject(0)}},
+       {FileObject("GAME.DAT", 48), ExecutableObject(std::nullopt)}},
       {"unpacked, with relocations",
        ByteBuilder().Ascii("MZ").PadTo(6).Le16(2).PadTo(48, '.').Build(),
-       {FileObject("GAME.DAT", 48), ExecutableObject(std::nullopt), EndObject(0)}},
-      {"no executable", Filler(48), {FileObject("GAME.DAT", 48), EndObject(0)}},
+       {FileObject("GAME.DAT", 48), ExecutableObject(std::nullopt)}},
+      {"no executable", Filler(48), {FileObject("GAME.DAT", 48)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
     dir.Write("GAME.DAT", row.Bytes);
     const RunResult run = RunProgram(dir.Path(), {"GAME.DAT", "/JSON"});
-    EXPECT_EQ(Objects(run.Output), row.Objects);
+    std::vector<JsonObject> expected = {BeginObject()};
+    expected.insert(expected.end(), row.Objects.begin(), row.Objects.end());
+    expected.push_back(EndObject(0, {.Files = 1}));
+    EXPECT_EQ(Objects(run.Output), expected);
   }
 }
 
@@ -241,20 +251,21 @@ TEST(JsonReport, PathsAndTitlesThatAreNoUtf8AreGivenInBase64) {
   dir.Write(name, mod);
   const RunResult run = RunProgram(dir.Path(), {"*.dat", "/JSON"});
   const std::vector<JsonObject> objects = Objects(run.Output);
-  ASSERT_EQ(objects.size(), 3u);
-  for (const JsonObject& object : {objects[0], objects[1]}) {
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[0], BeginObject());
+  for (const JsonObject& object : {objects[1], objects[2]}) {
     SCOPED_TRACE(object.at("type").Text);
     EXPECT_EQ(object.count("path"), 0u);
     ASSERT_EQ(object.count("path_bytes"), 1u);
     EXPECT_EQ(DecodeBase64(object.at("path_bytes").Text), name);
   }
-  const JsonObject& find = objects[1];
+  const JsonObject& find = objects[2];
   EXPECT_EQ(find.at("type"), JsonText("find"));
   EXPECT_EQ(find.count("title"), 0u);
   ASSERT_EQ(find.count("title_bytes"), 1u);
   // The zero bytes that pad the field are no part of the title.
   EXPECT_EQ(DecodeBase64(find.at("title_bytes").Text), title);
-  EXPECT_EQ(objects[2], EndObject(0));
+  EXPECT_EQ(objects[3], EndObject(0, {.Files = 1, .Finds = 1}));
 }
 
 TEST(JsonReport, NamesAndTitlesWithControlCharactersAreEscapedAndReadBackExactly) {
@@ -268,13 +279,14 @@ TEST(JsonReport, NamesAndTitlesWithControlCharactersAreEscapedAndReadBackExactly
     EXPECT_EQ(run.Output.find(control), std::string::npos) << static_cast<int>(control);
   }
   EXPECT_EQ(Objects(run.Output), (std::vector<JsonObject>{
+                                     BeginObject(),
                                      FileObject(name, static_cast<std::int64_t>(mod.size())),
                                      FindObject({.Path = name,
                                                  .Kind = "MOD",
                                                  .Extension = ".mod",
                                                  .Size = static_cast<std::int64_t>(mod.size()),
                                                  .Title = title}),
-                                     EndObject(0),
+                                     EndObject(0, {.Files = 1, .Finds = 1}),
                                  }));
 }
 
@@ -290,18 +302,21 @@ TEST(JsonReport, AReadErrorAndTheCriticalErrorAreObjectsAndTheCopyIsIncomplete) 
   program.Type("y\n");
   program.CloseInput();
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_EQ(Objects(program.Output()), (std::vector<JsonObject>{
-                                           FileObject("GAME.DAT", 1100),
-                                           FindObject({.Path = "GAME.DAT",
-                                                       .Kind = "WAV",
-                                                       .Extension = ".wav",
-                                                       .Offset = 100,
-                                                       .Size = 1000}),
-                                           ErrorObject("Ошибка чтения", "GAME.DAT"),
-                                           SavedObject("mus_0.wav", false),
-                                           ErrorObject("критическая ошибка", "GAME.DAT"),
-                                           EndObject(0),
-                                       }));
+  EXPECT_EQ(Objects(program.Output()),
+            (std::vector<JsonObject>{
+                BeginObject(),
+                FileObject("GAME.DAT", 1100),
+                FindObject({.Path = "GAME.DAT",
+                            .Kind = "WAV",
+                            .Extension = ".wav",
+                            .Offset = 100,
+                            .Size = 1000}),
+                ErrorObject("Ошибка чтения", "GAME.DAT"),
+                SavedObject("mus_0.wav", false, {"GAME.DAT", 100, "WAV"}),
+                ErrorObject("критическая ошибка", "GAME.DAT"),
+                // An incomplete copy adds none of its bytes.
+                EndObject(0, {.Files = 1, .Finds = 1, .Saved = 1, .Errors = 2}),
+            }));
   EXPECT_EQ(dir.Read("mus_0.wav"), std::vector<std::uint8_t>{});
 }
 
@@ -319,37 +334,48 @@ TEST(JsonReport, AWriteErrorNamesTheOutputFileAndTheCopyIsIncomplete) {
   EXPECT_EQ(program.WaitForExit(), 0);
   EXPECT_EQ(Objects(program.Output()),
             (std::vector<JsonObject>{
+                BeginObject(),
                 FileObject("GAME.DAT", 70000),
                 FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 70000}),
                 ErrorObject("Ошибка записи", "mus_0.wav"),
-                SavedObject("mus_0.wav", false),
-                EndObject(0),
+                SavedObject("mus_0.wav", false, {"GAME.DAT", 0, "WAV"}),
+                EndObject(0, {.Files = 1, .Finds = 1, .Saved = 1, .Errors = 1}),
             }));
   EXPECT_EQ(dir.Read("mus_0.wav"), Slice(wave, 0, Room));
 }
 
-// The overwrite question is asked without its text and its answer is read all the same.
-TEST(JsonReport, TheOverwriteAnswerIsReadWithoutTheQuestionBeingShown) {
+// The overwrite question is an object of its own, written before its answer line is read: a
+// script that answers as the objects come sees which line is asked for. The program is driven
+// object by object, each answer typed only once the object that asks for it has come.
+TEST(JsonReport, TheOverwriteQuestionIsAnObjectWrittenBeforeItsAnswerIsRead) {
   const std::vector<std::uint8_t> wave = WaveOfSize(30);
   const std::vector<std::uint8_t> old = Filler(5);
   struct Row {
     const char* Name;
-    std::string Input;
+    std::string Answer;
     bool Saved;
   };
-  const Row rows[] = {{"declined", "y\nn\n", false}, {"accepted", "y\ny\n", true}};
+  const Row rows[] = {{"declined", "n\n", false}, {"accepted", "y\n", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
     dir.Write("GAME.DAT", wave);
     dir.Write("mus_0.wav", old);
-    const RunResult run = RunProgram(dir.Path(), {"GAME.DAT", "/JSON"}, row.Input);
+    ChildProcess program(dir.Path(), {"GAME.DAT", "/JSON"});
+    ASSERT_TRUE(program.WaitForOutput("\"find\""));
+    program.Type("y\n");
+    ASSERT_TRUE(program.WaitForOutput("\"question\"")) << program.Output();
+    program.Type(row.Answer);
+    program.CloseInput();
+    EXPECT_EQ(program.WaitForExit(), 0);
     std::vector<JsonObject> expected = {
-        FileObject("GAME.DAT", 30),
-        FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30})};
-    if (row.Saved) expected.push_back(SavedObject("mus_0.wav", true));
-    expected.push_back(EndObject(0));
-    EXPECT_EQ(Objects(run.Output), expected);
+        BeginObject(), FileObject("GAME.DAT", 30),
+        FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
+        QuestionObject("mus_0.wav")};
+    if (row.Saved) expected.push_back(SavedObject("mus_0.wav", true, {"GAME.DAT", 0, "WAV"}));
+    expected.push_back(EndObject(
+        0, {.Files = 1, .Finds = 1, .Saved = row.Saved ? 1 : 0, .BytesSaved = row.Saved ? 30 : 0}));
+    EXPECT_EQ(Objects(program.Output()), expected);
     EXPECT_EQ(dir.Read("mus_0.wav"), row.Saved ? wave : old);
   }
 }
@@ -363,10 +389,12 @@ TEST(JsonReport, AnOutputFileThatCannotBeCreatedEndsTheRunWithExitCodeOne) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(Objects(run.Output),
             (std::vector<JsonObject>{
+                BeginObject(),
                 FileObject("A.DAT", 30),
                 FindObject({.Path = "A.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
+                QuestionObject("mus_0.wav"),
                 ErrorObject("Не могу открыть файл на запись", "mus_0.wav"),
-                EndObject(1),
+                EndObject(1, {.Files = 1, .Finds = 1, .Errors = 1}),
             }));
 }
 
@@ -376,15 +404,17 @@ TEST(JsonReport, FilesThatAreNotScannedAreErrorsWithTheirPath) {
   const RunResult refused = RunProgram(dir.Path(), {"REALITY.FC", "/JSON"});
   EXPECT_EQ(Objects(refused.Output),
             (std::vector<JsonObject>{
+                BeginObject(),
                 ErrorObject("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM",
                             "REALITY.FC"),
-                EndObject(0),
+                EndObject(0, {.Errors = 1}),
             }));
   const RunResult none = RunProgram(dir.Path(), {"*.xyz", "/JSON"});
   EXPECT_EQ(none.ExitCode, 1);
   EXPECT_EQ(Objects(none.Output), (std::vector<JsonObject>{
+                                      BeginObject(),
                                       ErrorObject("Не найдено файлов для обработки", "*.xyz"),
-                                      EndObject(1),
+                                      EndObject(1, {.Errors = 1}),
                                   }));
 }
 
@@ -401,18 +431,21 @@ TEST(JsonReport, AFileThatCannotBeOpenedIsAnErrorAndTheRunGoesOn) {
   program.CloseInput();
   EXPECT_EQ(program.WaitForExit(), 0);
   EXPECT_EQ(Objects(program.Output()), (std::vector<JsonObject>{
+                                           BeginObject(),
                                            ErrorObject("Не могу открыть файл", "A.DAT"),
                                            FileObject("B.DAT", 20),
-                                           EndObject(0),
+                                           EndObject(0, {.Files = 1, .Errors = 1}),
                                        }));
 }
 
-// Ctrl-C while the question waits and while a copy is being written: the objects written so far
-// stay whole, and the run's last line says how it ended. A copy cut off has no saved object;
+// Ctrl-C while the question waits and while a copy is being written, after a first find was
+// saved: the objects written so far stay whole, and the run's last line says how it ended, with
+// the totals up to the break. A copy cut off has no saved object and adds nothing to the totals;
 // its file stays as it stands.
-TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObject) {
+TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObjectAndTheTotalsSoFar) {
   constexpr std::uint32_t BigWaveSize = 3u << 30;  // a sparse file: its copy takes seconds
   constexpr std::uintmax_t WrittenBeforeTheBreak = 1 << 20;
+  constexpr std::int64_t FirstSize = 30;
   struct Row {
     const char* Name;
     bool DuringCopy;
@@ -422,70 +455,48 @@ TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObject) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
     const std::uint32_t size = row.DuringCopy ? BigWaveSize : 30;
-    // A wave header; the rest of the file is zero bytes.
-    dir.Write("GAME.DAT", ByteBuilder().Ascii("RIFF").Le32(size - 8).Ascii("WAVE").Build());
-    fs::resize_file(dir / "GAME.DAT", size);
+    // A small wave, then a wave header whose data is the zero bytes up to the file's end.
+    dir.Write("GAME.DAT", ByteBuilder()
+                              .Append(WaveOfSize(FirstSize))
+                              .Ascii("RIFF")
+                              .Le32(size - 8)
+                              .Ascii("WAVE")
+                              .Build());
+    fs::resize_file(dir / "GAME.DAT", FirstSize + size);
     ChildProcess program(dir.Path(), {"GAME.DAT", "/JSON"});
+    ASSERT_TRUE(program.WaitForOutput("\"find\""));
+    program.Type("y\n");
+    ASSERT_TRUE(program.WaitForOutput("\"saved\""));
     ASSERT_TRUE(program.WaitForOutput("\"find\""));
     ASSERT_TRUE(program.WaitForOutput("\n"));
     if (row.DuringCopy) {
       program.Type("y\n");
       ASSERT_TRUE(program.WaitUntil([&] {
         std::error_code error;
-        const std::uintmax_t written = fs::file_size(dir / "mus_0.wav", error);
+        const std::uintmax_t written = fs::file_size(dir / "mus_1.wav", error);
         return !error && written >= WrittenBeforeTheBreak;
       }));
     }
     program.Signal(SIGINT);
     EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_EQ(
-        Objects(program.Output()),
-        (std::vector<JsonObject>{
-            FileObject("GAME.DAT", size),
-            FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = size}),
-            EndObject(255),
-        }));
-    EXPECT_EQ(fs::exists(dir / "mus_0.wav"), row.DuringCopy);
+    EXPECT_EQ(Objects(program.Output()),
+              (std::vector<JsonObject>{
+                  BeginObject(),
+                  FileObject("GAME.DAT", FirstSize + size),
+                  FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
+                  SavedObject("mus_0.wav", true, {"GAME.DAT", 0, "WAV"}),
+                  FindObject({.Path = "GAME.DAT",
+                              .Kind = "WAV",
+                              .Extension = ".wav",
+                              .Offset = FirstSize,
+                              .Size = size}),
+                  EndObject(255, {.Files = 1, .Finds = 2, .Saved = 1, .BytesSaved = FirstSize}),
+              }));
+    EXPECT_EQ(fs::exists(dir / "mus_1.wav"), row.DuringCopy);
     if (row.DuringCopy) {
-      EXPECT_LT(fs::file_size(dir / "mus_0.wav"), size);
+      EXPECT_LT(fs::file_size(dir / "mus_1.wav"), size);
     }
   }
-}
-
-// The README's jq example, taken from the README itself and run by bash with the built program
-// first on PATH (the example reads no input of its own: it says where its input comes from).
-TEST(JsonReport, TheReadmeJqExampleListsEveryFindAsATabSeparatedLine) {
-  std::ifstream readme(fs::path(ZEPHRAN_SOURCE_DIR) / "README.md");
-  std::string example;
-  for (std::string line; std::getline(readme, line);) {
-    if (line.rfind("zephran '*.dat' /JSON", 0) == 0 && line.find("| jq ") != std::string::npos) {
-      example = line;
-    }
-  }
-  ASSERT_NE(example, "") << "README.md shows no jq example";
-  TempDir dir;
-  const std::vector<std::uint8_t> mod = ModFixture{.Title = "tune"}.Build();
-  dir.Write("GAME.DAT", ByteBuilder().Append(mod).Append(WaveOfSize(20)).Build());
-  dir.Write("\xff.dat", WaveOfSize(30));
-  const TempDir scriptDir;
-  scriptDir.Write("example.sh", ToBytes(example + "\n"));
-  const std::string program = ZEPHRAN_BINARY;
-  const std::string command =
-      "cd '" + dir.Path().string() + "' && PATH='" + program.substr(0, program.rfind('/')) +
-      ":/usr/bin:/bin' bash --norc --noprofile '" + (scriptDir / "example.sh").string() + "'";
-  std::string output;
-  FILE* shell = popen(command.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
-    output.append(buffer, got);
-  }
-  EXPECT_EQ(pclose(shell), 0) << output;
-  const std::string modSize = std::to_string(mod.size());
-  const std::string gameLines =
-      "GAME.DAT\tMOD\t0\t" + modSize + "\ttune\n" + "GAME.DAT\tWAV\t" + modSize + "\t20\t\n";
-  const std::string otherLine = "/y5kYXQ=\tWAV\t0\t30\t\n";  // 0xFF ".dat" is no UTF-8
-  EXPECT_TRUE(output == gameLines + otherLine || output == otherLine + gameLines) << output;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(JsonReportSaves, AWriteThatFallsShortMakesTheCopyIncomplete) {
     run.Con.Answers = {"y"};
     EXPECT_EQ(run.Start({"GAME.DAT", "/JSON"}), 0);
     const auto size = static_cast<std::int64_t>(module.size());
-    std::vector<JsonObject> expected = {FileObject("GAME.DAT", size),
+    std::vector<JsonObject> expected = {BeginObject(), FileObject("GAME.DAT", size),
                                         FindObject({.Path = "GAME.DAT",
                                                     .Kind = "MOD",
                                                     .Extension = ".mod",
@@ -57,8 +57,13 @@ TEST(JsonReportSaves, AWriteThatFallsShortMakesTheCopyIncomplete) {
     for (int k = 0; k < row.WriteErrors; ++k) {
       expected.push_back(ErrorObject("Ошибка записи", "mus_0.mod"));
     }
-    expected.push_back(SavedObject("mus_0.mod", row.WriteErrors == 0));
-    expected.push_back(EndObject(0));
+    const bool complete = row.WriteErrors == 0;
+    expected.push_back(SavedObject("mus_0.mod", complete, {"GAME.DAT", 0, "MOD"}));
+    expected.push_back(EndObject(0, {.Files = 1,
+                                     .Finds = 1,
+                                     .Saved = 1,
+                                     .BytesSaved = complete ? size : 0,
+                                     .Errors = row.WriteErrors}));
     EXPECT_EQ(Objects(run.Con.Output), expected);
   }
 }
@@ -67,8 +72,31 @@ TEST(JsonReportConsole, TurnsTheConsoleToScriptOutputWithTheEndObjectForABreak) 
   FakeConsole con;
   const JsonReport report(con);
   EXPECT_TRUE(con.ScriptOutput);
-  EXPECT_EQ(Objects(con.BreakText), std::vector<JsonObject>{EndObject(255)});
+  EXPECT_EQ(Objects(con.BreakText), std::vector<JsonObject>{EndObject(255, {})});
   EXPECT_EQ(con.Output, "");
+}
+
+// What a break would write follows the run: after each object it carries the totals so far,
+// and once the run's own end object is written a break adds no second one.
+TEST(JsonReportConsole, TheEndObjectForABreakCarriesTheTotalsSoFar) {
+  FakeConsole con;
+  JsonReport report(con);
+  const auto breakLine = [&con] {
+    const std::vector<JsonObject> objects = Objects(con.BreakText);
+    return objects.size() == 1 ? objects[0] : JsonObject{};
+  };
+  report.FileBegins("GAME.DAT", 5000);
+  EXPECT_EQ(breakLine(), EndObject(255, {.Files = 1}));
+  report.ShowFind({.Name = "WAV", .Size = 1000, .Start = 40});
+  EXPECT_EQ(breakLine(), EndObject(255, {.Files = 1, .Finds = 1}));
+  report.SaveBegins("mus_0.wav");
+  report.Saved("mus_0.wav");
+  EXPECT_EQ(breakLine(), EndObject(255, {.Files = 1, .Finds = 1, .Saved = 1, .BytesSaved = 1000}));
+  report.Failed(Failure::Critical);
+  EXPECT_EQ(breakLine(),
+            EndObject(255, {.Files = 1, .Finds = 1, .Saved = 1, .BytesSaved = 1000, .Errors = 1}));
+  report.RunEnds(0);
+  EXPECT_EQ(con.BreakText, "");
 }
 
 TEST(JsonReportConsole, AnswersAreReadWithoutEchoAndTheConsoleReportIsUntouched) {
@@ -77,7 +105,7 @@ TEST(JsonReportConsole, AnswersAreReadWithoutEchoAndTheConsoleReportIsUntouched)
   run.Con.Answers = {"n"};
   EXPECT_EQ(run.Start({"GAME.DAT", "/json"}), 0);
   EXPECT_TRUE(run.Con.Answers.empty()) << "the answer was read";
-  EXPECT_EQ(Objects(run.Con.Output).size(), 3u);  // file, find, end: nothing saved
+  EXPECT_EQ(Objects(run.Con.Output).size(), 4u);  // begin, file, find, end: nothing saved
 
   FaultyRun console;
   console.Memory.Add("GAME.DAT", Twilight.Build());

@@ -3,9 +3,12 @@
 // stage of CI), so that a fault found once stays fixed. And the checks themselves can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "../../fuzz/seed_corpus.h"
 #include "../../fuzz/targets.h"
@@ -63,6 +66,45 @@ TEST(FuzzSeeds, TheNewKindsSeedHoldsAFindOfEveryNewKind) {
                            "Найден IFF 8SVX", "Найден Sun/NeXT audio (AU)", "Найден Ogg Vorbis",
                            "Найден Ogg Opus", "Найден FLAC", "Найден MP3"}) {
     EXPECT_NE(fake.Con.Output.find(kind), std::string::npos) << kind;
+  }
+  for (std::size_t slot = DefaultSlotCount; slot < KindTable.size(); ++slot) {
+    EXPECT_NE(fake.Con.Output.find(KindTable[slot].Kind), std::string::npos)
+        << "add a find of " << KindTable[slot].Name
+        << " to FindsOfTheSixKinds in fuzz/seed_corpus.h";
+  }
+}
+
+// Every recogniser of the kind table is fuzzed on its own, from seeds that are finds of it.
+TEST(FuzzTargets, EveryRecogniserOfTheKindTableHasATargetAndSeeds) {
+  const auto seeds = BuildSeedCorpus();
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    const KindRow& row = KindTable[slot];
+    SCOPED_TRACE(::testing::Message() << "slot " << slot + 1 << " (" << row.Name << ")");
+    const auto target =
+        std::ranges::find(RecogniserTargets, row.Recognise, &RecogniserTarget::Recognise);
+    ASSERT_NE(target, RecogniserTargets.end())
+        << "add a target for the slot's recogniser to RecogniserTargets in fuzz/targets.h";
+    const std::string program = std::string(RecogniserTargetPrefix) + std::string(target->Kind);
+    EXPECT_TRUE(
+        std::ranges::any_of(seeds, [&](const SeedInput& seed) { return seed.Target == program; }))
+        << "add a find of " << row.Name << " to the seeds in fuzz/seed_corpus.h";
+  }
+  for (const RecogniserTarget& target : RecogniserTargets) {
+    EXPECT_FALSE(SlotsOfKind(target.Kind).value_or(std::vector<int>{}).empty())
+        << target.Kind << " fuzzes a recogniser no row names";
+  }
+}
+
+// The whole run of the kinds beyond the eight can ask for each of them by its switch.
+TEST(FuzzTargets, TheNewKindsRunCanAskForEveryKindBeyondTheDefaultSlots) {
+  for (std::size_t slot = DefaultSlotCount; slot < KindTable.size(); ++slot) {
+    const KindRow& row = KindTable[slot];
+    EXPECT_TRUE(std::ranges::any_of(NewKindSwitchTexts,
+                                    [&](std::string_view text) {
+                                      return std::ranges::find(row.Switches, text) !=
+                                             row.Switches.end();
+                                    }))
+        << "add " << row.Switches[0] << " to NewKindSwitchTexts in fuzz/input_layout.h";
   }
 }
 

@@ -196,6 +196,19 @@ std::vector<std::uint8_t> AsSaved(const KindCase& kind) {
 // The scanned file behind FakeRun::Open.
 MemoryFileData& SourceData(FakeRun& fake) { return *fake.Files.Entries.front().second; }
 
+// The contract holds only for kinds that have a row here: every recogniser of the kind table
+// must have one.
+TEST(RecogniserContract, EveryRecogniserOfTheKindTableHasARow) {
+  const std::vector<KindCase> kinds = Kinds();
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    const KindRow& row = KindTable[slot];
+    EXPECT_TRUE(std::ranges::any_of(
+        kinds, [&](const KindCase& kind) { return kind.Recognise == row.Recognise; }))
+        << "add a row for the recogniser of slot " << slot + 1 << " (" << row.Name
+        << ") to Kinds() in tests/formats/contract_test.cpp";
+  }
+}
+
 TEST(RecogniserContract, SavesTheFindByteForByteAndStepsOn) {
   for (const KindCase& kind : Kinds()) {
     for (const std::size_t before : {Junk, std::size_t{0}}) {

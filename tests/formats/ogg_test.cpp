@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/byte_builder.h"
 #include "support/hostile_inputs.h"
 #include "support/ogg_fixture.h"
@@ -215,6 +217,28 @@ TEST(MeasureOgg, MultiplexedGroupEndsWithTheLastStreamsEnd) {
   pages.pop_back();
   const OggBytes open = Serialise(pages);
   EXPECT_EQ(Measure(WithTail(open.Bytes))->Size, SizeOf(open));
+}
+
+// A stream that has had its end-of-stream page carries no more pages, while another stream of
+// its group goes on.
+TEST(MeasureOgg, PageOfAStreamThatEndedEndsTheFind) {
+  const OggStreamFixture video{.Serial = 10, .Codec = OggFixtureCodec::Theora, .AudioPackets = 3};
+  const OggStreamFixture audio{.Serial = 11, .AudioPackets = 9};
+  std::vector<OggPage> pages = Multiplex({video, audio});
+  const auto videoEnd = std::find_if(pages.begin(), pages.end(), [](const OggPage& page) {
+    return page.Serial == 10 && (page.Flags & OggEndsStream);
+  });
+  ASSERT_NE(videoEnd, pages.end());
+  ASSERT_LT(videoEnd - pages.begin() + 2, std::ptrdiff_t(pages.size())) << "audio goes on";
+  OggPage late = PagesOf(video)[1];  // neither its first nor its last page
+  ASSERT_EQ(late.Flags & (OggBeginsStream | OggEndsStream), 0);
+  late.Sequence = videoEnd->Sequence + 1;
+  const auto lateAt = static_cast<std::size_t>(videoEnd - pages.begin()) + 2;
+  pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(lateAt), late);
+  const OggBytes ogg = Serialise(pages);
+  const auto find = Measure(ogg.Bytes);
+  ASSERT_TRUE(find.has_value());
+  EXPECT_EQ(find->Size, std::int64_t(ogg.PageStarts[lateAt]));
 }
 
 TEST(MeasureOgg, NewStreamAfterTheGroupsDataBeganEndsTheFind) {

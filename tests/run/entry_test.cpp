@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/kind_table.h"
 #include "support/fakes.h"
 #include "support/wav_fixture.h"
 
@@ -165,7 +166,7 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
     std::vector<std::string> Scanned;
   };
   const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-  std::vector<int> every(29);
+  std::vector<int> every(KindTable.size());
   std::iota(every.begin(), every.end(), 1);
   const Row rows[] = {
       {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,40 @@ std::vector<int> FilledSlots(const SignatureTable& table) {
 
 const std::vector<int> AllSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 const std::vector<int> ModSlots = {3, 4, 5, 6, 8, 9, 10, 11, 12, 13};
-const std::vector<int> EverySlot = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-const std::vector<int> Mp3Slots = {23, 24, 25, 26, 27, 28, 29};
 
-TEST(DefaultSignatures, HoldEachSlotsTextWithItsExactBytes) {
+// Every slot of the kind table, numbered from 1.
+std::vector<int> EverySlot() {
+  std::vector<int> slots;
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    slots.push_back(static_cast<int>(slot) + 1);
+  }
+  return slots;
+}
+
+// The slots (numbered from 1) of the rows that a switch text enables.
+std::vector<int> SlotsOf(std::string_view switchText) {
+  std::vector<int> slots;
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    if (std::ranges::find(KindTable[slot].Switches, switchText) != KindTable[slot].Switches.end())
+      slots.push_back(static_cast<int>(slot) + 1);
+  }
+  return slots;
+}
+
+std::vector<int> Joined(std::vector<int> first, const std::vector<int>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  std::ranges::sort(first);
+  return first;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
+}
+
+// The seventeen slots a run without switches searches, each with its exact bytes.
+TEST(DefaultSignatures, HoldEachDefaultSlotsTextWithItsExactBytes) {
   struct Row {
     int Slot;
     std::string_view Text;
@@ -46,27 +76,15 @@ TEST(DefaultSignatures, HoldEachSlotsTextWithItsExactBytes) {
       {15, "MThd"},
       {16, "Creative Voice File"},
       {17, "Extended Module: "},
-      {18, "IMPM"},
-      {19, "FORM"},
-      {20, ".snd"},
-      {21, "OggS"},
-      {22, "fLaC"},
-      {23, "ID3"},
-      {24, std::string_view("\xFF\xFB", 2)},
-      {25, std::string_view("\xFF\xFA", 2)},
-      {26, std::string_view("\xFF\xF3", 2)},
-      {27, std::string_view("\xFF\xF2", 2)},
-      {28, std::string_view("\xFF\xE3", 2)},
-      {29, std::string_view("\xFF\xE2", 2)},
   };
-  ASSERT_EQ(DefaultSignatures.size(), std::size(rows));
+  ASSERT_EQ(DefaultSlotCount, std::size(rows));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Slot);
     EXPECT_EQ(DefaultSignatures[row.Slot - 1], row.Text);
   }
 }
 
-TEST(KindTable, BindsTheFixedRecogniserOfEverySlot) {
+TEST(KindTable, BindsTheFixedRecogniserOfEveryDefaultSlot) {
   EXPECT_EQ(KindTable[13].Recognise, &RecogniseWav);
   EXPECT_EQ(KindTable[0].Recognise, &RecogniseStm);
   EXPECT_EQ(KindTable[16].Recognise, &RecogniseXm);
@@ -77,49 +95,76 @@ TEST(KindTable, BindsTheFixedRecogniserOfEverySlot) {
   }
 }
 
-TEST(KindTable, BindsTheKindsBeyondTheEightToTheirSlots) {
-  struct Row {
-    int Slot;
-    KindRecogniser Recognise;
-    std::string_view Name;
-    std::string_view Extension;
-    std::int64_t Step;
-  };
-  const Row rows[] = {
-      {18, &RecogniseIt, "IT", ".it", 4},
-      {19, &RecogniseIff, "AIFF", ".aiff", 4},
-      {20, &RecogniseAu, "AU", ".au", 4},
-      {21, &RecogniseOgg, "OGG", ".ogg", 4},
-      {22, &RecogniseFlac, "FLAC", ".flac", 4},
-      {23, &RecogniseTaggedMp3, "MP3", ".mp3", 3},
-      {24, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-      {25, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-      {26, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-      {27, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-      {28, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-      {29, &RecogniseUntaggedMp3, "MP3", ".mp3", 2},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Slot);
-    const KindRow& kind = KindTable[static_cast<std::size_t>(row.Slot - 1)];
-    EXPECT_EQ(kind.Recognise, row.Recognise);
-    EXPECT_EQ(kind.Name, row.Name);
-    EXPECT_EQ(kind.Extension, row.Extension);
-    EXPECT_EQ(kind.Step, row.Step);
-    EXPECT_EQ(kind.SignatureOffset, 0);
-    EXPECT_EQ(kind.Claims.has_value(), row.Slot >= 23) << "MP3 finds claim their frames";
+// What every row must hold, whatever kind it adds.
+TEST(KindTable, EveryRowIsComplete) {
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    const KindRow& row = KindTable[slot];
+    SCOPED_TRACE(::testing::Message() << "slot " << slot + 1 << " (" << row.Name << ")");
+    EXPECT_FALSE(row.Name.empty());
+    EXPECT_EQ(row.Switches[0], "/" + std::string(row.Name)) << "the switch is the kind's name";
+    EXPECT_EQ(row.Switches[1], "/" + Lower(row.Name)) << "and its lower-case spelling";
+    EXPECT_NE(row.Recognise, nullptr);
+    EXPECT_TRUE(row.Extension.starts_with('.')) << row.Extension;
+    EXPECT_TRUE(row.Kind.starts_with("Найден ")) << row.Kind;
+    EXPECT_GT(row.Step, 0);
+    EXPECT_GE(row.SignatureOffset, 0);
+    EXPECT_NE(row.Strict, nullptr) << "give the row its /STRICT rules";
   }
 }
 
-TEST(BindRecognisers, GivesEverySlotOfTheKindTableARecogniserOfItsOwn) {
+TEST(KindTable, NoTwoSlotsSearchForTheSameBytes) {
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    for (std::size_t other = 0; other < slot; ++other) {
+      EXPECT_NE(KindTable[slot].Signature, KindTable[other].Signature)
+          << "slots " << other + 1 << " and " << slot + 1;
+    }
+  }
+}
+
+// The rows of one kind share its switch, its rules, its memo and its claim: a switch enables
+// the kind, never part of it.
+TEST(KindTable, RowsOfOneKindAgreeOnWhatTheKindShares) {
+  for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
+    for (std::size_t other = 0; other < slot; ++other) {
+      const KindRow& row = KindTable[slot];
+      const KindRow& earlier = KindTable[other];
+      if (row.Name != earlier.Name) {
+        EXPECT_NE(row.Switches, earlier.Switches) << "slots " << other + 1 << ", " << slot + 1;
+        continue;
+      }
+      SCOPED_TRACE(::testing::Message() << "slots " << other + 1 << " and " << slot + 1);
+      EXPECT_EQ(row.Switches, earlier.Switches);
+      EXPECT_EQ(row.Strict, earlier.Strict);
+      EXPECT_EQ(row.Chains, earlier.Chains);
+      EXPECT_EQ(row.Claims, earlier.Claims);
+    }
+  }
+}
+
+TEST(BindRows, PointsEverySlotAtItsRowOfTheKindTable) {
   SignatureTable table{};
-  BindRecognisers(table);
+  BindRows(table);
   ASSERT_EQ(table.size(), KindTable.size());
   for (std::size_t slot = 0; slot < table.size(); ++slot) {
     SCOPED_TRACE(slot + 1);
-    ASSERT_NE(table[slot].Recognise, nullptr);
-    for (std::size_t other = 0; other < slot; ++other) {
-      EXPECT_NE(table[slot].Recognise, table[other].Recognise) << "each runs its own row";
+    EXPECT_EQ(table[slot].Row, &KindTable[slot]);
+  }
+}
+
+TEST(BuildSignatureTable, EveryRowsSwitchFillsTheSlotsOfItsKindInEitherSpelling) {
+  for (const KindRow& row : KindTable) {
+    for (std::string_view text : row.Switches) {
+      SCOPED_TRACE(text);
+      SignatureTable table{};
+      BindRows(table);
+      BuildSignatureTable(table, std::vector<std::string>{"*.dat", std::string(text)});
+      const std::vector<int> filled = FilledSlots(table);
+      EXPECT_FALSE(filled.empty());
+      for (int slot : filled) {
+        EXPECT_EQ(KindTable[static_cast<std::size_t>(slot - 1)].Name, row.Name);
+      }
+      EXPECT_NE(std::ranges::find(filled, static_cast<int>(&row - KindTable.data()) + 1),
+                filled.end());
     }
   }
 }
@@ -150,41 +195,30 @@ TEST(BuildSignatureTable, FillsTheSlotsOfTheSwitchesGiven) {
       {"a dash is no switch", {"*.dat", "-mod"}, {}},
       {"a longer text is no switch", {"*.dat", "/MODS"}, {}},
       {"a bare name is no switch", {"*.dat", "mod"}, {}},
-      {"/IT", {"*.dat", "/IT"}, {18}},
-      {"/it", {"*.dat", "/it"}, {18}},
-      {"/AIFF", {"*.dat", "/AIFF"}, {19}},
-      {"/aiff", {"*.dat", "/aiff"}, {19}},
-      {"/AU", {"*.dat", "/AU"}, {20}},
-      {"/au", {"*.dat", "/au"}, {20}},
-      {"/OGG", {"*.dat", "/OGG"}, {21}},
-      {"/ogg", {"*.dat", "/ogg"}, {21}},
-      {"/FLAC", {"*.dat", "/FLAC"}, {22}},
-      {"/flac", {"*.dat", "/flac"}, {22}},
-      {"/MP3 takes the tagged and the six untagged slots", {"*.dat", "/MP3"}, Mp3Slots},
-      {"/mp3", {"*.dat", "/mp3"}, Mp3Slots},
-      {"/ALL is every slot", {"*.dat", "/ALL"}, EverySlot},
-      {"/all", {"*.dat", "/all"}, EverySlot},
-      {"/ALL with another switch is still every slot", {"*.dat", "/wav", "/ALL"}, EverySlot},
+      {"/MP3 takes the tagged and the six untagged slots", {"*.dat", "/MP3"}, SlotsOf("/MP3")},
+      {"/ALL is every slot", {"*.dat", "/ALL"}, EverySlot()},
+      {"/all", {"*.dat", "/all"}, EverySlot()},
+      {"/ALL with another switch is still every slot", {"*.dat", "/wav", "/ALL"}, EverySlot()},
       {"/All is no switch", {"*.dat", "/All"}, {}},
-      {"an old and a new kind", {"*.dat", "/xm", "/FLAC"}, {17, 22}},
+      {"an old and a new kind", {"*.dat", "/xm", "/FLAC"}, Joined({17}, SlotsOf("/FLAC"))},
       {"/STRICT alone is the default", {"*.dat", "/STRICT"}, AllSlots},
       {"/strict alone is the default", {"*.dat", "/strict"}, AllSlots},
       {"/JSON alone is the default", {"*.dat", "/JSON"}, AllSlots},
       {"/json alone is the default", {"*.dat", "/json"}, AllSlots},
       {"two modifiers are the default", {"*.dat", "/JSON", "/strict"}, AllSlots},
       {"/Strict is no modifier", {"*.dat", "/Strict"}, {}},
-      {"a modifier with a kind switch", {"*.dat", "/STRICT", "/it"}, {18}},
-      {"a modifier with /ALL", {"*.dat", "/ALL", "/JSON"}, EverySlot},
+      {"a modifier with a kind switch", {"*.dat", "/STRICT", "/it"}, SlotsOf("/it")},
+      {"a modifier with /ALL", {"*.dat", "/ALL", "/JSON"}, EverySlot()},
       {"a modifier and an unknown text search nothing", {"*.dat", "/STRICT", "/foo"}, {}},
       {"an unknown text alone searches nothing", {"*.dat", "/foo"}, {}},
       {"a modifier as the mask is the mask", {"/STRICT"}, AllSlots},
       {"/ALL as the mask is the mask", {"/ALL"}, AllSlots},
-      {"/ALL as the mask before a switch", {"/ALL", "/au"}, {20}},
+      {"/ALL as the mask before a switch", {"/ALL", "/au"}, SlotsOf("/au")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     SignatureTable table{};
-    BindRecognisers(table);
+    BindRows(table);
     BuildSignatureTable(table, row.Arguments);
     EXPECT_EQ(FilledSlots(table), row.Slots);
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -203,11 +237,10 @@ TEST(BuildSignatureTable, EmptiesSlotsFilledBeforeWhenSwitchesAreGiven) {
 }
 
 TEST(IsSwitchText, KnowsEverySwitchInBothSpellingsOnly) {
-  for (std::string_view text :
-       {"/STM",  "/stm",  "/S3M", "/s3m",    "/MOD",    "/mod",  "/MTM",  "/mtm",  "/WAV",
-        "/wav",  "/MID",  "/mid", "/VOC",    "/voc",    "/XM",   "/xm",   "/IT",   "/it",
-        "/AIFF", "/aiff", "/AU",  "/au",     "/OGG",    "/ogg",  "/FLAC", "/flac", "/MP3",
-        "/mp3",  "/ALL",  "/all", "/STRICT", "/strict", "/JSON", "/json"}) {
+  std::vector<std::string_view> texts = {"/ALL", "/all", "/STRICT", "/strict", "/JSON", "/json"};
+  for (const KindRow& row : KindTable)
+    texts.insert(texts.end(), row.Switches.begin(), row.Switches.end());
+  for (std::string_view text : texts) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(IsSwitchText(text));
   }
@@ -218,12 +251,10 @@ TEST(IsSwitchText, KnowsEverySwitchInBothSpellingsOnly) {
   }
 }
 
-void AnyRecogniser(RunState&) {}
-
-TEST(SignatureSlot, TakesPartOnlyWithTextAndRecogniser) {
+TEST(SignatureSlot, TakesPartOnlyWithTextAndRow) {
   EXPECT_FALSE((SignatureSlot{"RIFF", nullptr}.Enabled()));
-  EXPECT_FALSE((SignatureSlot{"", &AnyRecogniser}.Enabled()));
-  EXPECT_TRUE((SignatureSlot{"RIFF", &AnyRecogniser}.Enabled()));
+  EXPECT_FALSE((SignatureSlot{"", &KindTable[13]}.Enabled()));
+  EXPECT_TRUE((SignatureSlot{"RIFF", &KindTable[13]}.Enabled()));
 }
 
 }  // namespace

@@ -28,14 +28,15 @@ std::optional<SignatureHit> Naive(const SignatureTable& table, std::span<const s
   return std::nullopt;
 }
 
-void Placeholder(RunState&) {}
+// The row the slots of these tables point at: the search never runs it.
+constexpr KindRow Placeholder{};
 
 // Slots of the texts (as many as given, beyond the 17 of the table too), the rest of 17 empty.
 SignatureTable TableOf(std::vector<std::string> texts) {
   SignatureTable table(std::max(texts.size(), SignatureSlotCount));
   for (std::size_t slot = 0; slot < texts.size(); ++slot) {
     table[slot].Signature = texts[slot];
-    table[slot].Recognise = &Placeholder;
+    table[slot].Row = &Placeholder;
   }
   return table;
 }
@@ -51,9 +52,9 @@ std::vector<std::string> DefaultTexts() {
 
 SignatureTable DefaultTable() { return TableOf(DefaultTexts()); }
 
-// The 17 and the 12 of the further kinds: 14 first bytes, six signatures of FFh and a second
-// byte.
-SignatureTable AllTwentyNine() {
+// Every slot of the kind table, as "/ALL" fills them: first bytes shared by several, and
+// signatures of FFh and a second byte.
+SignatureTable EveryRowsSlot() {
   std::vector<std::string> texts;
   for (std::string_view text : DefaultSignatures) texts.emplace_back(text);
   return TableOf(texts);
@@ -77,7 +78,7 @@ struct TableCase {
 TEST(EngineSignatureSearch, FindsWhatThePlainComparisonFindsOnEveryKernel) {
   const TableCase tables[] = {
       {"the 17 default slots", DefaultTable()},
-      {"the 29 slots of /ALL", AllTwentyNine()},
+      {"every slot of /ALL", EveryRowsSlot()},
       {"more than eight first bytes",
        TableOf({"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "qr", "st", "uv", "wx"})},
       {"one-byte signatures and a shared first byte", TableOf({"z", "zz", "zq", "yzq"})},
@@ -126,7 +127,7 @@ TEST(EngineSignatureSearch, SignatureMustEndWithinTheBytes) {
 }
 
 TEST(EngineSignatureSearch, FindsEveryPlantedSignatureAtEveryOffsetOfALongBuffer) {
-  const SignatureTable table = AllTwentyNine();
+  const SignatureTable table = EveryRowsSlot();
   for (SearchKernel kernel : Kernels()) {
     const SignatureSearch search(table, kernel);
     EXPECT_EQ(search.LongestSignature(), 19u);  // "Creative Voice File"

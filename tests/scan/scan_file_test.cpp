@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,16 +18,15 @@ namespace {
 
 std::vector<SlotHit> RecordedHits;
 
-// Records the hit and drops it with a step of one byte.
-template <int Slot>
-void RecordHit(RunState& run) {
-  RecordedHits.push_back({Slot, run.ScanCursor});
-  run.ScanCursor += 1;
-}
+// What a test does at a hit of a slot in place of recording it.
+using SlotAction = void (*)(RunState&);
+std::array<SlotAction, SignatureSlotCount> SlotActions{};
 
-template <std::size_t... Index>
-void BindRecorders(SignatureTable& table, std::index_sequence<Index...>) {
-  ((table[Index].Recognise = &RecordHit<static_cast<int>(Index) + 1>), ...);
+// Records the hit and drops it with a step of one byte, unless the slot has an action.
+void RecordHit(RunState& run, std::size_t slot) {
+  if (SlotActions[slot] != nullptr) return SlotActions[slot](run);
+  RecordedHits.push_back({static_cast<int>(slot) + 1, run.ScanCursor});
+  run.ScanCursor += 1;
 }
 
 // The SourceFile's bytes, reachable from the test recognisers below.
@@ -62,9 +62,13 @@ constexpr std::string_view EndOfFileLine = "\b \n";
 struct RecordingScan {
   RecordingScan() {
     RecordedHits.clear();
-    BindRecorders(Fake.Run.Table, std::make_index_sequence<SignatureSlotCount>());
+    SlotActions = {};
+    Fake.Run.RunHit = &RecordHit;
   }
-  ~RecordingScan() { Source = nullptr; }
+  ~RecordingScan() {
+    Source = nullptr;
+    SlotActions = {};
+  }
 
   MemoryFileData& Add(std::vector<std::uint8_t> bytes) {
     MemoryFileData& data = Fake.Files.Add("GAME.DAT", std::move(bytes));
@@ -191,7 +195,7 @@ TEST(ScanFile, DisabledSlotsAreNotSearched) {
   RecordingScan scan;
   for (SignatureSlot& slot : scan.Fake.Run.Table) slot.Signature.clear();
   scan.Fake.Run.Table[13].Signature = "RIFF";
-  scan.Fake.Run.Table[2].Recognise = nullptr;  // text but no recogniser: takes no part either
+  scan.Fake.Run.Table[2].Row = nullptr;  // text but no row: takes no part either
   scan.Add(Planted(1000, {{10, "M.K."}, {20, "MThd"}, {30, "RIFF"}}));
   scan.Scan();
   EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{14, 30}}));
@@ -219,7 +223,7 @@ TEST(ScanFile, SpinnerStartsAgainForEveryFile) {
 
 TEST(ScanFile, CursorBeyondTheEndIsClampedAndTheFileEndsNormally) {
   RecordingScan scan;
-  scan.Fake.Run.Table[13].Recognise = &StepFarBeyondTheEnd;
+  SlotActions[13] = &StepFarBeyondTheEnd;
   scan.Add(Planted(1000, {{900, "RIFF"}}));
   EXPECT_EQ(scan.Scan(),
             "GAME.DAT  \n" + Spin(0) + std::string(Erase) + std::string(EndOfFileLine));
@@ -229,7 +233,7 @@ TEST(ScanFile, CursorBeyondTheEndIsClampedAndTheFileEndsNormally) {
 TEST(ScanFile, FileCutBelowTheCursorBetweenPassesIsACriticalError) {
   struct Row {
     const char* Name;
-    Recogniser Shrink;
+    SlotAction Shrink;
     std::string Tail;  // what follows the erased spinner of the hit at 100
   };
   const Row rows[] = {
@@ -240,7 +244,7 @@ TEST(ScanFile, FileCutBelowTheCursorBetweenPassesIsACriticalError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     RecordingScan scan;
-    scan.Fake.Run.Table[13].Recognise = row.Shrink;
+    SlotActions[13] = row.Shrink;
     scan.Add(Planted(1000, {{100, "RIFF"}}));
     EXPECT_EQ(scan.Scan(), "GAME.DAT  \n" + Spin(0) + std::string(Erase) + row.Tail);
     EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr) << "closed on every way out";
@@ -323,7 +327,10 @@ TEST(ScanFile, HeaderLineShowsControlCharactersAsQuestionMarks) {
 TEST(ScanFileWithRecognisers, ShortHeaderReadDropsTheHitAndTheScanGoesOn) {
   FakeRun fake;
   RecordedHits.clear();
-  fake.Run.Table[3].Recognise = &RecordHit<4>;
+  fake.Run.RunHit = [](RunState& run, std::size_t slot) {
+    if (slot == 3) return RecordHit(run, slot);
+    RunSlotRow(run, slot);
+  };
   fake.Files.Add("GAME.DAT", Planted(100, {{93, "RIFFCHN"}}));
   ScanFile(fake.Run, "GAME.DAT");
   EXPECT_EQ(fake.Con.Output,

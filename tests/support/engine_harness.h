@@ -94,28 +94,22 @@ struct Harness {
 
 inline Harness* CurrentHarness = nullptr;
 
-template <std::size_t Index>
-void TracedRecogniser(RunState& run) {
+inline void TracedRecogniser(RunState& run, std::size_t index) {
   Harness& harness = *CurrentHarness;
-  harness.Calls.push_back({static_cast<int>(Index) + 1, run.ScanCursor, run.FileSizeSnapshot});
+  harness.Calls.push_back({static_cast<int>(index) + 1, run.ScanCursor, run.FileSizeSnapshot});
   const std::size_t call = harness.Calls.size() - 1;
-  harness.Behaviours[Index](run, harness);
+  harness.Behaviours[index](run, harness);
   harness.Calls[call].CursorOut = run.ScanCursor;
 }
 
-template <std::size_t... Index>
-void BindTraced(SignatureTable& table, std::index_sequence<Index...>) {
-  ((table[Index].Recognise = &TracedRecogniser<Index>), ...);
-}
+// Every hit of the run goes to the behaviour of its slot, traced.
+inline void BindTraced(RunState& run) { run.RunHit = &TracedRecogniser; }
 
 // ---- Behaviours ----
 
 // The recogniser the program binds to the slot (numbered from 1).
 inline Behaviour Real(int slot) {
-  SignatureTable bound{};
-  BindRecognisers(bound);
-  const Recogniser recognise = bound[static_cast<std::size_t>(slot - 1)].Recognise;
-  return [recognise](RunState& run, Harness&) { recognise(run); };
+  return [slot](RunState& run, Harness&) { RunSlotRow(run, static_cast<std::size_t>(slot - 1)); };
 }
 
 // Drops every hit with a fixed step.
@@ -220,6 +214,9 @@ struct ScenarioFile {
   // Another program rewrites the file with these bytes while this question (numbered from 1)
   // waits for its answer.
   std::optional<std::pair<int, std::vector<std::uint8_t>>> RewrittenAtQuestion;
+  // Written within the timestamp granularity of the scan, so that a rewrite while a question
+  // waits leaves its size and times as they were; otherwise written long before the run.
+  bool WrittenJustBeforeTheRun = false;
 };
 
 struct Scenario {
@@ -267,11 +264,15 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
     const auto chosen = scenario.Slots.find(slot);
     harness.Behaviours[index] = chosen != scenario.Slots.end() ? chosen->second : Real(slot);
   }
-  BindTraced(fake.Run.Table, std::make_index_sequence<SignatureSlotCount>());
+  BindTraced(fake.Run);
   for (const ScenarioFile& file : scenario.Files) {
     MemoryFileData& data = fake.Files.Add(file.Name, file.Bytes);
     data.FailReadsFrom = file.FailReadsFrom;
     data.ReadAheadWhenFinished = timing == ReadAheadTiming::WhenFinished;
+    if (file.WrittenJustBeforeTheRun) {
+      const std::int64_t granularity = fake.Files.TimeGranularityNs;
+      data.ModifiedNs = data.ChangedNs = fake.Files.ClockNs / granularity * granularity;
+    }
     std::optional<ScenarioFile::ResizeAtRead> resize = file.ResizeBeforeRead;
     if (file.ResizeAtFirstScanRead) resize = {2, *file.ResizeAtFirstScanRead};
     if (resize) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "version.h"
+
 namespace zephran::testing {
 
 struct JsonValue {
@@ -52,6 +54,12 @@ ParsedLines ParseJsonLines(const std::string& text);
 std::string DecodeBase64(const std::string& text);
 
 // The objects of the report for scripts, as the parser reads them back.
+inline JsonObject BeginObject() {
+  return {{"type", JsonText("begin")},
+          {"version", JsonText(std::string(VersionText))},
+          {"format", JsonNumber(1)}};
+}
+
 inline JsonObject FileObject(const std::string& path, std::int64_t size) {
   return {{"type", JsonText("file")}, {"path", JsonText(path)}, {"size", JsonNumber(size)}};
 }
@@ -81,16 +89,45 @@ inline JsonObject FindObject(const FindFields& find) {
           {"channels", find.Channels ? JsonNumber(*find.Channels) : JsonNull()}};
 }
 
-inline JsonObject SavedObject(const std::string& name, bool complete) {
-  return {{"type", JsonText("saved")}, {"name", JsonText(name)}, {"complete", JsonBool(complete)}};
+inline JsonObject QuestionObject(const std::string& name) {
+  return {
+      {"type", JsonText("question")}, {"about", JsonText("overwrite")}, {"name", JsonText(name)}};
+}
+
+// The find a saved copy belongs to.
+struct FindAt {
+  std::string Path;
+  std::int64_t Offset = 0;
+  std::string Kind;
+};
+
+inline JsonObject SavedObject(const std::string& name, bool complete, const FindAt& find) {
+  return {{"type", JsonText("saved")},         {"name", JsonText(name)},
+          {"complete", JsonBool(complete)},    {"path", JsonText(find.Path)},
+          {"offset", JsonNumber(find.Offset)}, {"kind", JsonText(find.Kind)}};
 }
 
 inline JsonObject ErrorObject(const std::string& message, const std::string& path) {
   return {{"type", JsonText("error")}, {"message", JsonText(message)}, {"path", JsonText(path)}};
 }
 
-inline JsonObject EndObject(int exitCode) {
-  return {{"type", JsonText("end")}, {"exit", JsonNumber(exitCode)}};
+// A run's totals, as its end object gives them.
+struct Totals {
+  std::int64_t Files = 0;
+  std::int64_t Finds = 0;
+  std::int64_t Saved = 0;
+  std::int64_t BytesSaved = 0;
+  std::int64_t Errors = 0;
+};
+
+inline JsonObject EndObject(int exitCode, const Totals& totals) {
+  return {{"type", JsonText("end")},
+          {"exit", JsonNumber(exitCode)},
+          {"files", JsonNumber(totals.Files)},
+          {"finds", JsonNumber(totals.Finds)},
+          {"saved", JsonNumber(totals.Saved)},
+          {"bytes_saved", JsonNumber(totals.BytesSaved)},
+          {"errors", JsonNumber(totals.Errors)}};
 }
 
 }  // namespace zephran::testing

@@ -61,7 +61,7 @@ inline void HandleHit(RunState& run, std::int64_t chunkBase, const Hit& hit) {
   run.ScanCursor += chunkBase + static_cast<std::int64_t>(hit.Position);
   run.Con.Write(EraseSpinner);
   run.Con.SetColour(PcColour::LightCyan);
-  run.Table[hit.Slot].Recognise(run);
+  run.RunHit(run, hit.Slot);
   run.Con.RestoreSavedAttribute();
   run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
 }

@@ -23,17 +23,20 @@ TEST(TerminalJsonRun, WritesTheObjectsWithoutColoursOrSpinner) {
   const ParsedLines parsed = ParseJsonLines(screen);
   ASSERT_EQ(parsed.Error, "") << screen;
   const auto size = static_cast<std::int64_t>(GameExecutable().size());
-  EXPECT_EQ(parsed.Objects, (std::vector<JsonObject>{
-                                FileObject("GAME.EXE", size),
-                                ExecutableObject(std::nullopt),
-                                FindObject({.Path = "GAME.EXE",
-                                            .Kind = "WAV",
-                                            .Extension = ".wav",
-                                            .Offset = static_cast<std::int64_t>(WaveOffset),
-                                            .Size = 16}),
-                                SavedObject("mus_0.wav", true),
-                                EndObject(0),
-                            }));
+  EXPECT_EQ(parsed.Objects,
+            (std::vector<JsonObject>{
+                BeginObject(),
+                FileObject("GAME.EXE", size),
+                ExecutableObject(std::nullopt),
+                FindObject({.Path = "GAME.EXE",
+                            .Kind = "WAV",
+                            .Extension = ".wav",
+                            .Offset = static_cast<std::int64_t>(WaveOffset),
+                            .Size = 16}),
+                SavedObject("mus_0.wav", true,
+                            {"GAME.EXE", static_cast<std::int64_t>(WaveOffset), "WAV"}),
+                EndObject(0, {.Files = 1, .Finds = 1, .Saved = 1, .BytesSaved = 16}),
+            }));
   EXPECT_EQ(dir.Read("mus_0.wav"), EmbeddedWave());
 }
 

@@ -1,0 +1,58 @@
+"""Checks the kind table of kinds.py against the program's own, as `zephran --list-kinds` gives it.
+
+    python3 tools/realdata/kinds_check.py path/to/zephran
+
+Every slot of the program must be in SLOTS or NEW_SLOTS with its signature and kind or switch,
+and every kind line of the program in KIND_LINES; each difference is printed with what to add,
+and the exit code is 1."""
+
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from kinds import KIND_LINES, NEW_SLOTS, SLOTS, switch_of  # noqa: E402
+
+
+def program_rows(program):
+    """The program's slots, one dictionary each, in slot order."""
+    output = subprocess.run([program, "--list-kinds"], check=True, capture_output=True).stdout
+    return [json.loads(line) for line in output.decode("utf-8").splitlines()]
+
+
+def differences(rows):
+    """What kinds.py lacks or holds beyond the program's rows, one line each."""
+    found = []
+    default = {slot: (signature, kind) for slot, signature, kind in SLOTS}
+    further = {slot: (signature, switch) for slot, signature, switch in NEW_SLOTS}
+    for row in rows:
+        slot, signature = row["slot"], bytes.fromhex(row["signature"])
+        kind, switch = row["extension"][1:], row["switch"][1:]
+        if row["default"]:
+            expected, table, entry = (signature, kind), default, (slot, signature, kind)
+            name = "SLOTS"
+        else:
+            expected, table, entry = (signature, switch), further, (slot, signature, switch)
+            name = "NEW_SLOTS"
+        if table.pop(slot, None) != expected:
+            found.append(f"add {entry!r} to {name} in tools/realdata/kinds.py")
+        if row["kind_line"] not in KIND_LINES:
+            found.append(f"add {row['kind_line']!r}: {kind!r} to KIND_LINES in tools/realdata/kinds.py")
+        if switch_of(kind) != switch:
+            found.append(f"switch_of({kind!r}) should give {switch!r} in tools/realdata/kinds.py")
+    for slot in sorted(default) + sorted(further):
+        found.append(f"slot {slot} of tools/realdata/kinds.py is no slot of the program")
+    return found
+
+
+def main():
+    found = differences(program_rows(sys.argv[1]))
+    for line in found:
+        print(line)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
