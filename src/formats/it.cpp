@@ -163,6 +163,46 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
   return end;
 }
 
+// A stretch of one byte value, as far as it has been read: blocks whose two length bytes lie in
+// it all have the same length, so a walk crosses them by arithmetic. Kept over the walks of one
+// hit, whose samples often lie in one such stretch (silence, or crafted filler).
+class ByteRun {
+ public:
+  // How far the run of the byte at `at` (of value `value`) reaches, reading no further than
+  // `limit`; at least `at` + 1. nullopt when a read falls short.
+  std::optional<std::int64_t> EndFrom(const OffsetReader& readAt, std::int64_t at,
+                                      std::uint8_t value, std::int64_t limit) {
+    if (value != Value_ || at < Begin_ || at >= End_) {
+      Value_ = value;
+      Begin_ = at;
+      End_ = at + 1;
+      Whole_ = false;
+    }
+    std::vector<std::uint8_t> piece;
+    for (std::size_t wanted = FirstRead; !Whole_ && End_ < limit; wanted *= 2) {
+      piece.resize(static_cast<std::size_t>(
+          std::min<std::int64_t>(limit - End_, std::int64_t(std::min(wanted, LargestRead)))));
+      if (readAt(End_, piece)) return std::nullopt;
+      const auto other = std::find_if(piece.begin(), piece.end(),
+                                      [value](std::uint8_t byte) { return byte != value; });
+      End_ += other - piece.begin();
+      Whole_ = other != piece.end();
+    }
+    return std::min(End_, std::max(limit, at + 1));
+  }
+
+ private:
+  static constexpr std::size_t FirstRead = 4096;
+  static constexpr std::size_t LargestRead = std::size_t{64} << 10;
+  std::uint8_t Value_ = 0;
+  std::int64_t Begin_ = 0;
+  std::int64_t End_ = 0;  // the run holds [Begin_, End_)
+  bool Whole_ = false;    // End_ holds another value, or the file ends there
+};
+
+// Blocks shorter than this many blocks to go are stepped even in a run of one byte value.
+constexpr std::int64_t LeastBlocksByArithmetic = 4;
+
 // Walks `blocks` compressed blocks from `at`. Each block takes at least its two length bytes
 // and the blocks of different samples never share bytes, so all the walks of a module together
 // take no more blocks than the file has pairs of bytes: `blocksLeft` starts there, and a
@@ -173,10 +213,12 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
 // the walk remembers it for every block it steps from, and jumps where an earlier walk
 // remembered it. Every block, so that no choice of lengths can steer a walk past the blocks
 // remembered: a hit whose blocks join a chain walked before steps once, then jumps, and steps
-// the last blocks short of a jump and those beyond where the earlier walks went.
+// the last blocks short of a jump and those beyond where the earlier walks went. A block whose
+// length bytes are equal may begin a run of that byte: the blocks that begin in it are crossed
+// at once.
 std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::int64_t at,
                                               std::int64_t blocks, std::int64_t& blocksLeft,
-                                              ChainMemo::View chains) {
+                                              ChainMemo::View chains, ByteRun& run) {
   if (blocks > blocksLeft) return std::nullopt;
   blocksLeft -= blocks;
   // The blocks of the last ItBlocksPerJump steps, by step number modulo their count.
@@ -192,10 +234,26 @@ std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::i
         continue;
       }
     }
-    stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)] = at;
     HeaderBytes<BlockLengthSize> length;
     if (readAt(at, length.Span())) return std::nullopt;
-    at += BlockLengthSize + length.Le16<0>();
+    const std::int64_t blockSize = BlockLengthSize + length.Le16<0>();
+    if (length.U8<0>() == length.U8<1>() && blocks - b >= LeastBlocksByArithmetic) {
+      // Block j from here starts at at + j * blockSize; its length lies in the run while that
+      // and the next byte do.
+      const auto runEnd =
+          run.EndFrom(readAt, at, length.U8<0>(), at + (blocks - b - 1) * blockSize + 2);
+      if (!runEnd) return std::nullopt;
+      const std::int64_t inRun = std::max<std::int64_t>(0, *runEnd - 2 - at) / blockSize + 1;
+      if (inRun > 1) {
+        const std::int64_t crossed = std::min(inRun, blocks - b);
+        at += crossed * blockSize;
+        b += crossed;
+        steps = 0;
+        continue;
+      }
+    }
+    stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)] = at;
+    at += blockSize;
     ++b;
     if (++steps >= ItBlocksPerJump) {
       chains.Remember(stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)], at);
@@ -212,7 +270,8 @@ bool MarkedAsSample(const SampleHeader& header) {
 // The end of a sample header and of its data. A header not marked "IMPS" is no sample a
 // player loads: it has no data, like one whose data flag is clear or whose length is 0.
 std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t headerAt,
-                                      std::int64_t& blocksLeft, ChainMemo::View chains) {
+                                      std::int64_t& blocksLeft, ChainMemo::View chains,
+                                      ByteRun& run) {
   SampleHeader header;
   if (readAt(headerAt, header.Span())) return std::nullopt;
   const std::int64_t headerEnd = headerAt + SampleHeaderSize;
@@ -229,7 +288,7 @@ std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t h
   const std::int64_t blockSamples = sixteenBit ? SixteenBitBlockSamples : EightBitBlockSamples;
   const std::int64_t blocksPerChannel = (length + blockSamples - 1) / blockSamples;
   const auto dataEnd =
-      CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft, chains);
+      CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft, chains, run);
   if (!dataEnd) return std::nullopt;
   return std::max(headerEnd, *dataEnd);
 }
@@ -267,8 +326,9 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
     end = std::max<std::int64_t>(end, at + InstrumentSize);
   }
   std::int64_t blocksLeft = room / BlockLengthSize;
+  ByteRun run;
   for (const std::uint32_t at : Distinct(tables->Samples)) {
-    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains);
+    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains, run);
     if (!sampleEnd) return std::nullopt;
     end = std::max(end, *sampleEnd);
   }
