@@ -11,11 +11,10 @@
 namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
-// VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
-// IT compressed sample blocks ItBlocksPerJump blocks at a time, FLAC metadata blocks to the
-// audio and to the first comment block.
-enum class ChainKind { Midi, Voc, Ogg, ItBlocks, FlacMetadata };
-inline constexpr std::size_t ChainKindCount = 5;
+// VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
+// FLAC metadata blocks to the audio and to the first comment block with a title.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata };
+inline constexpr std::size_t ChainKindCount = 4;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join

@@ -234,10 +234,28 @@ std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t st
   return Mp3Find{.Size = SkipId3v1Tag(readAt, afterApe, room), .Frames = walk.Frames};
 }
 
+// The ID3v2 tag at offset 0 and the ones right after it: a tagger that puts a tag of its own in
+// front of a tagged file leaves both. The title is the first tag's that has one. At most
+// MaxId3v2TagsInFront tags are taken, so that a hit on a run of crafted tags reads a few.
+std::optional<Id3v2Tag> ReadTagsInFront(const OffsetReader& readAt, std::int64_t room) {
+  std::optional<Id3v2Tag> tags = ReadId3v2Tag(readAt, room);
+  for (int taken = 1; tags && taken < MaxId3v2TagsInFront; ++taken) {
+    const std::int64_t at = tags->Size;
+    const OffsetReader fromNext = [&readAt, at](std::int64_t offset, std::span<std::uint8_t> into) {
+      return readAt(at + offset, into);
+    };
+    std::optional<Id3v2Tag> next = ReadId3v2Tag(fromNext, room - at);
+    if (!next) break;
+    tags->Size += next->Size;
+    if (!tags->Title) tags->Title = std::move(next->Title);
+  }
+  return tags;
+}
+
 }  // namespace
 
 std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  std::optional<Id3v2Tag> tag = ReadId3v2Tag(readAt, room);
+  std::optional<Id3v2Tag> tag = ReadTagsInFront(readAt, room);
   if (!tag) return std::nullopt;
   std::optional<Mp3Find> find = MeasureStream(readAt, tag->Size, room, MinTaggedMp3Frames);
   if (find) find->Title = std::move(tag->Title);
@@ -386,8 +404,8 @@ StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
   HeaderBytes<6> tag;  // "ID3", version, revision, flags
   if (readAt(0, tag.Span())) return Mp3Rule::Emphasis;
   if (tag.U8<0>() == 'I' && tag.U8<1>() == 'D' && tag.U8<2>() == '3') {
-    // The measure took the tag, so its version is 2 to 4.
-    const std::optional<Id3v2Tag> header = ReadId3v2Tag(readAt, size);
+    // The measure took the tag, so its version is 2 to 4; the frames follow every tag in front.
+    const std::optional<Id3v2Tag> header = ReadTagsInFront(readAt, size);
     if (!header || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
       return Mp3Rule::TagFlags;
     }
