@@ -30,7 +30,9 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 echo "lint: clang-format leaves all ${#sources[@]} files unchanged"
 
-mapfile -t product < <(git ls-files 'src/*.cpp')
+# The Windows console layer is not in the Linux build's compile database; the Windows stage
+# builds it with -Werror.
+mapfile -t product < <(git ls-files 'src/*.cpp' | grep -v '/win32_')
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 status=0

@@ -56,7 +56,7 @@ CopyResult CopyOut(RunState& run, std::int64_t start, std::int64_t size, const s
   run.Out->SaveBegins(name);
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return {};
-  run.Window.DropForAFreshView();  // creating the file may empty the one under scan
+  run.Window.MayHaveChanged();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "console/path_syntax.h"
+
 namespace zephran {
 
 namespace {
@@ -38,7 +40,7 @@ bool MatchesGlob(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 MaskParts SplitMask(std::string_view mask) {
-  const std::size_t slash = mask.rfind('/');
+  const std::size_t slash = mask.find_last_of(DirectorySeparators);
   if (slash == std::string_view::npos) return {"", std::string(mask)};
   return {std::string(mask.substr(0, slash + 1)), std::string(mask.substr(slash + 1))};
 }

@@ -11,7 +11,7 @@
 namespace zephran {
 
 struct MaskParts {
-  std::string DirectoryPrefix;  // up to and including the last "/"; empty for none
+  std::string DirectoryPrefix;  // up to and including the last separator; empty for none
   std::string NamePattern;
 };
 
