@@ -209,6 +209,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".flac",
      .Kind = FlacKind,
      .Step = FlacStep,
+     .Chains = ChainKind::FlacMetadata,
      .Strict = StrictFlac},
     {.Name = "MP3",
      .Signature = "ID3",
