@@ -135,6 +135,12 @@ constexpr std::uint8_t PresetDictionary = 1u << 5;
 
 }  // namespace
 
+std::string InnerFileName(std::string_view outer, const InnerLink& link) {
+  std::string name(outer);
+  if (link.Member) return name.append(" > ").append(*link.Member);
+  return name.append(" > @").append(std::to_string(link.Offset));
+}
+
 std::string_view ContainerName(Container container) {
   switch (container) {
     case Container::Zip:
@@ -150,6 +156,19 @@ std::string_view ContainerName(Container container) {
 bool BeginsZlibHeader(std::uint8_t cmf, std::uint8_t flg) {
   return (cmf & 0x0F) == Deflate && (cmf >> 4) <= MaxWindowBits && !(flg & PresetDictionary) &&
          ((cmf << 8) | flg) % 31 == 0;
+}
+
+std::vector<std::string> StreamSignatures() {
+  std::vector<std::string> signatures = {std::string("PK\x03\x04", 4), "\x1F\x8B\x08",
+                                         "\x1E\x8C\x08"};
+  for (int cmf = 0; cmf < 256; ++cmf) {
+    for (int flg = 0; flg < 256; ++flg) {
+      if (BeginsZlibHeader(static_cast<std::uint8_t>(cmf), static_cast<std::uint8_t>(flg))) {
+        signatures.push_back({static_cast<char>(cmf), static_cast<char>(flg)});
+      }
+    }
+  }
+  return signatures;
 }
 
 std::optional<StreamHeader> ReadStreamHeader(const OffsetReader& readAt, std::int64_t room) {

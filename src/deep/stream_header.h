@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/offset_reader.h"
 
@@ -15,6 +16,20 @@ enum class Container { Zip, Gzip, Zlib };
 
 // The container's name for scripts: "zip", "gzip", "zlib".
 std::string_view ContainerName(Container container);
+
+// One stream on the way from a listed file to an inner file: its container, the zip entry's
+// name, and where the stream begins in the file that holds it.
+struct InnerLink {
+  Container Kind = Container::Zlib;
+  std::optional<std::string> Member;
+  std::int64_t Offset = 0;
+
+  bool operator==(const InnerLink&) const = default;
+};
+
+// The name an inner file is shown by: the name of the file that holds it, then " > " and the
+// zip entry's name, or " > @" and the stream's offset in decimal.
+std::string InnerFileName(std::string_view outer, const InnerLink& link);
 
 // What a stream's header says before its deflate data.
 struct StreamHeader {
@@ -42,6 +57,8 @@ std::optional<StreamHeader> ReadStreamHeader(const OffsetReader& readAt, std::in
 // the 1Eh 8Ch 08h that one family of game archives writes; and a zlib header, two bytes whose
 // first is a deflate method with a window of at most 32 KiB.
 bool BeginsZlibHeader(std::uint8_t cmf, std::uint8_t flg);
+// Those first bytes, every one of them, for the search.
+std::vector<std::string> StreamSignatures();
 
 // What a stream's bytes after its deflate data must hold: the check of the inflated bytes and
 // their size. `dataEnd` is where the deflate data ended, from the stream's first byte; the
