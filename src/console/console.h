@@ -41,6 +41,8 @@ class Console {
   // for the run's exit code, in place of "^C"; an empty `endLine` writes nothing. Called again,
   // it changes the line.
   virtual void UseScriptOutput(ScriptEndLine endLine) = 0;
+  // Writes a line to standard error, apart from the report (which may be read by a script).
+  virtual void WriteDiagnostic(std::string_view line) = 0;
 };
 
 }  // namespace zephran

@@ -121,5 +121,28 @@ TEST(BashCompletion, CompletesFileNamesForTheMaskAndForWordsThatBeginNoSwitch) {
       << "the mask is never completed as a switch";
 }
 
+// The options are offered only as the first argument, where they mean something, beside any
+// file names that begin the same way.
+TEST(BashCompletion, OffersTheOptionsAsTheFirstArgumentOnly) {
+  TempDir dir;
+  dir.Write("-notes.txt", {});
+  struct Row {
+    const char* Name;
+    std::vector<std::string> CommandLine;
+    Words Offered;
+  };
+  const Row rows[] = {
+      {"a dash", {"zephran", "-"}, {"--help", "--version", "-notes.txt"}},
+      {"two dashes", {"zephran", "--"}, {"--help", "--version"}},
+      {"--h", {"zephran", "--h"}, {"--help"}},
+      {"--v", {"zephran", "--v"}, {"--version"}},
+      {"after the mask", {"zephran", "GAME.DAT", "--"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(Complete(dir, row.CommandLine), row.Offered);
+  }
+}
+
 }  // namespace
 }  // namespace zephran::testing

@@ -38,8 +38,10 @@ class FakeConsole final : public Console {
     BreakText = endLine ? endLine(BreakExitCode) : "";
     EndLine = std::move(endLine);
   }
+  void WriteDiagnostic(std::string_view line) override { Diagnostics += line; }
 
   std::string Output;
+  std::string Diagnostics;  // what went to standard error
   std::deque<std::string> Answers;
   bool ShowColours = false;
   // Set by UseScriptOutput: answers are no longer echoed.
