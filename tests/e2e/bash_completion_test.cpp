@@ -64,7 +64,7 @@ TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
       {"/A", "/A", {"/AIFF", "/ALL", "/AU"}},
       {"/a", "/a", {"/aiff", "/all", "/au"}},
       {"/S", "/S", {"/S3M", "/STM", "/STRICT"}},
-      {"/m", "/m", {"/mid", "/mod", "/mp3", "/mtm"}},
+      {"/m", "/m", {"/mid", "/mod", "/modx", "/mp3", "/mtm"}},
       {"/j", "/j", {"/json"}},
       {"a whole switch", "/FLAC", {"/FLAC"}},
   };
