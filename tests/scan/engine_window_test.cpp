@@ -276,7 +276,7 @@ TEST(EngineWindow, WalksRememberedInOnePassAreForgottenWhenTheSizeChanges) {
       } else if (run.ScanCursor == 50010) {
         later = chains(50010).Find(110 - 50010);
       }
-      run.ScanCursor += 4;
+      return StepOn(4);
     });
     scan.Scan();
     ASSERT_GE(scan.Calls(), 2u);
