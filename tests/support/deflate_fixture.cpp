@@ -8,9 +8,9 @@
 
 namespace zephran::testing {
 
-std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& bytes, int level) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
   std::vector<std::uint8_t> out(deflateBound(&stream, bytes.size()) + 16);
   stream.next_in = const_cast<Bytef*>(bytes.data());
@@ -88,7 +88,7 @@ std::vector<std::uint8_t> ZlibStreamFixture::Build() const {
     while ((Cmf * 256 + flg) % 31 != 0) ++flg;
   }
   const std::uint32_t adler = StoredAdler.value_or(Adler32Of(Content));
-  return ByteBuilder().U8(Cmf).U8(flg).Append(Deflated(Content)).Be32(adler).Build();
+  return ByteBuilder().U8(Cmf).U8(flg).Append(Deflated(Content, Level)).Be32(adler).Build();
 }
 
 }  // namespace zephran::testing

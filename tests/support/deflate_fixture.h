@@ -9,8 +9,9 @@
 
 namespace zephran::testing {
 
-// Raw deflate data of `bytes` (no wrapper), at zlib's default level.
-std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& bytes);
+// Raw deflate data of `bytes` (no wrapper), at zlib's default level or the one given (0 keeps
+// the bytes as they are, in stored blocks).
+std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& bytes, int level = -1);
 
 std::uint32_t Crc32Of(const std::vector<std::uint8_t>& bytes);
 std::uint32_t Adler32Of(const std::vector<std::uint8_t>& bytes);
@@ -49,6 +50,7 @@ struct ZlibStreamFixture {
   std::uint8_t Cmf = 0x78;          // deflate, a 32 KiB window
   std::optional<std::uint8_t> Flg;  // the check bits right for Cmf when unset
   std::optional<std::uint32_t> StoredAdler;
+  int Level = -1;  // zlib's default
 
   std::vector<std::uint8_t> Build() const;
 };
