@@ -42,6 +42,10 @@ class Inflater {
   Inflated Inflate(const OffsetReader& readAt, std::int64_t from, std::int64_t room,
                    const InflateSink& sink, std::uint64_t limit);
 
+  // Whether the first bytes of some deflate data may begin a stream: false when zlib finds them
+  // to be no deflate data, true when they inflate without fault as far as they go.
+  bool MayBeginDeflate(std::span<const std::uint8_t> first);
+
  private:
   struct State;
   std::unique_ptr<State> State_;

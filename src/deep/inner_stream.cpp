@@ -54,4 +54,30 @@ InnerStream InflateStreamAt(Inflater& inflater, const OffsetReader& readAt, std:
       .Verdict = StreamVerdict::Inflated, .Header = *header, .End = *end, .Size = inflated.Size};
 }
 
+bool MayBeginStream(Inflater& inflater, std::span<const std::uint8_t> ahead) {
+  // How much deflate data the look takes: enough for zlib to judge a block header.
+  constexpr std::size_t LookedAt = 128;
+  struct Look {
+    std::span<const std::uint8_t> Ahead;
+    bool CutShort = false;
+  } look{ahead};
+  // One pointer captured, so that the reader needs no memory of its own.
+  const OffsetReader readAhead = [at = &look](std::int64_t offset, std::span<std::uint8_t> into) {
+    if (offset < 0 || static_cast<std::size_t>(offset) + into.size() > at->Ahead.size()) {
+      at->CutShort = true;
+      return true;
+    }
+    std::copy_n(at->Ahead.begin() + offset, into.size(), into.begin());
+    return false;
+  };
+  // Room as if the file went on: what the look cannot see is no reason to drop the hit.
+  constexpr std::int64_t Unbounded = std::int64_t{1} << 62;
+  const std::optional<StreamHeader> header = ReadStreamHeader(readAhead, Unbounded);
+  if (!header) return look.CutShort;
+  const auto dataOffset = static_cast<std::size_t>(header->DataOffset);
+  if (dataOffset >= ahead.size()) return true;
+  const std::size_t length = std::min(LookedAt, ahead.size() - dataOffset);
+  return inflater.MayBeginDeflate(ahead.subspan(dataOffset, length));
+}
+
 }  // namespace zephran

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "deep/inflater.h"
 #include "deep/stream_header.h"
@@ -34,5 +35,10 @@ struct InnerStream {
 // bytes.
 InnerStream InflateStreamAt(Inflater& inflater, const OffsetReader& readAt, std::int64_t room,
                             const InflateSink& sink, std::uint64_t budget);
+
+// A quick look at bytes already in memory, for the search: false when `ahead` (the bytes from
+// a hit on, as far as they are at hand) surely begins no stream, its header or the first bytes
+// of its deflate data not holding up; true when it may.
+bool MayBeginStream(Inflater& inflater, std::span<const std::uint8_t> ahead);
 
 }  // namespace zephran

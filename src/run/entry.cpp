@@ -94,7 +94,7 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   BuildSignatureTable(run.Table, sorted.ForTable);
   run.Strict = sorted.Strict;
   run.Deep = sorted.Deep;
-  if (run.Deep) AppendStreamSlots(run.Table);
+  if (run.Deep) AppendStreamSlots(run.Table, *run.Inflate);
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {

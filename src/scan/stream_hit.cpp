@@ -81,9 +81,9 @@ HitOutcome RunStreamHit(RunState& run) {
   return StepOn(stream.End);
 }
 
-void AppendStreamSlots(SignatureTable& table) {
+void AppendStreamSlots(SignatureTable& table, Inflater& probe) {
   for (std::string& signature : StreamSignatures()) {
-    table.push_back({.Signature = std::move(signature), .Stream = true});
+    table.push_back({.Signature = std::move(signature), .Stream = true, .Probe = &probe});
   }
 }
 

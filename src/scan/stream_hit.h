@@ -18,6 +18,6 @@ inline constexpr std::size_t MaxInnerDepth = 4;
 HitOutcome RunStreamHit(RunState& run);
 
 // The slots of "/DEEP", appended after the kind table's: the first bytes of every stream header.
-void AppendStreamSlots(SignatureTable& table);
+void AppendStreamSlots(SignatureTable& table, Inflater& probe);
 
 }  // namespace zephran
