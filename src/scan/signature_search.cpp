@@ -1,9 +1,9 @@
 #include "scan/signature_search.h"
 
-#include "deep/inner_stream.h"
-
 #include <algorithm>
 #include <bit>
+
+#include "deep/inner_stream.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZEPHRAN_X86_KERNELS 1

@@ -51,13 +51,11 @@ void RunOn(DeepRunResult& run, const Bytes& file, std::vector<std::string> argum
 }
 
 TEST(DeepRun, FindsAndSavesTheSoundsOfDeflatedZipEntriesAsTheirInflatedBytes) {
-  const Bytes pk3 = Join({ZipEntryFixture{.Name = "sound/one.wav", .Content = SmallWave}.Build(),
-                          ZipEntryFixture{.Name = "sound/two.wav",
-                                          .Content = LargeWave,
-                                          .DataDescriptor = true}
-                              .Build(),
-                          ZipEntryFixture{.Name = "plain.wav", .Content = SmallWave, .Method = 0}
-                              .Build()});
+  const Bytes pk3 =
+      Join({ZipEntryFixture{.Name = "sound/one.wav", .Content = SmallWave}.Build(),
+            ZipEntryFixture{.Name = "sound/two.wav", .Content = LargeWave, .DataDescriptor = true}
+                .Build(),
+            ZipEntryFixture{.Name = "plain.wav", .Content = SmallWave, .Method = 0}.Build()});
   DeepRunResult run;
   RunOn(run, pk3, {"/DEEP"}, {"a"});
   EXPECT_EQ(run.ExitCode, 0);
@@ -84,7 +82,8 @@ TEST(DeepRun, WithoutTheSwitchNothingIsInflated) {
 }
 
 TEST(DeepRun, NamesGzipAndZlibStreamsByTheirOffsetAndGoesOnAfterThem) {
-  const Bytes gzip = GzipMemberFixture{.Content = SmallWave, .FirstByte = 0x1E, .SecondByte = 0x8C}.Build();
+  const Bytes gzip =
+      GzipMemberFixture{.Content = SmallWave, .FirstByte = 0x1E, .SecondByte = 0x8C}.Build();
   const Bytes zlib = ZlibStreamFixture{.Content = LargeWave}.Build();
   const Bytes file = Join({Junk(100), gzip, Junk(10), zlib, Junk(5), SmallWave});
   DeepRunResult run;
@@ -113,7 +112,8 @@ TEST(DeepRun, BytesInsideAStreamAreNotSearchedAgainAfterItsInnerFile) {
 TEST(DeepRun, InnerFilesNestToFourLevels) {
   auto nest = [](int levels) {
     Bytes bytes = SmallWave;
-    for (int level = 0; level < levels; ++level) bytes = GzipMemberFixture{.Content = bytes}.Build();
+    for (int level = 0; level < levels; ++level)
+      bytes = GzipMemberFixture{.Content = bytes}.Build();
     return Join({Junk(3), bytes});
   };
   DeepRunResult four;
@@ -142,10 +142,11 @@ TEST(DeepRun, AZipInsideAZipIsNamedEntryByEntry) {
     if (object.at("type").Text != "file" && object.at("type").Text != "find") continue;
     EXPECT_EQ(object.at("path"), JsonText("GAME.PK3"));
     const auto inner = object.find("inner");
-    files.push_back(object.at("type").Text + " " + (inner == object.end() ? "" : inner->second.Text));
+    files.push_back(object.at("type").Text + " " +
+                    (inner == object.end() ? "" : inner->second.Text));
   }
-  EXPECT_EQ(files, (std::vector<std::string>{"file ", "file " + music, "file " + theme,
-                                             "find " + theme}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"file ", "file " + music, "file " + theme, "find " + theme}));
   EXPECT_EQ(run.Fake.Files.Contents("mus_0.wav"), LargeWave);
 }
 
