@@ -55,7 +55,7 @@ std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64
   run.Out->SaveBegins(name);
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run)) return std::nullopt;
-  run.Window.DropForAFreshView();  // creating the file may empty the one under scan
+  run.Window.MayHaveChanged();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {

@@ -11,10 +11,9 @@
 namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
-// VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
-// IT compressed sample blocks ItBlocksPerJump blocks at a time.
-enum class ChainKind { Midi, Voc, Ogg, ItBlocks };
-inline constexpr std::size_t ChainKindCount = 4;
+// VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time.
+enum class ChainKind { Midi, Voc, ItBlocks };
+inline constexpr std::size_t ChainKindCount = 3;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join

@@ -178,16 +178,16 @@ StrictBreak StrictIff(const OffsetReader& readAt, std::int64_t) {
     if (readAt(at, chunk.Span())) return IffRule::Chunks;
     const FourCc id = chunk.Field<0, 4>();
     const std::uint32_t length = chunk.Be32<4>();
-    if (!std::all_of(id.begin(), id.end(), IsPrintableAscii) ||
-        at + ChunkHeaderSize + length > formEnd) {
-      return IffRule::Chunks;
-    }
+    if (!std::all_of(id.begin(), id.end(), IsPrintableAscii)) return IffRule::Chunks;
     if (IsId(id, form->RequiredChunk) && !walk.HeaderSeen) {
       const StrictBreak broken =
           CheckFormHeader(readAt, form->Form, at + ChunkHeaderSize, length, walk);
       if (broken) return broken;
     }
     walk.SoundDataSeen = walk.SoundDataSeen || IsId(id, soundData);
+    // A chunk may run past the form's end as its last one, as the sound data of a FORM length
+    // written 2 bytes short do: players read it.
+    if (at + ChunkHeaderSize + length > formEnd) break;
     at += ChunkHeaderSize + length + (length & 1);
   }
   if (!walk.HeaderSeen) return form->Form == IffForm::Svx8 ? IffRule::Voice : IffRule::Common;

@@ -83,14 +83,14 @@ std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room)
 // The form at a hit, with the kind line, extension and title its form type and NAME give.
 Recognised RecogniseIff(const Hit& hit);
 
-// What /STRICT holds a sound form to: chunks with names of printable characters that lie inside
-// the form; for AIFF and AIFF-C a common chunk of 18 bytes or more (22 for AIFF-C) with 1 or
-// more channels, 1 to 32 bits per sample (0 to 64 for AIFF-C) and a rate from 1 Hz to 1 MHz as
-// a normalised 80-bit float; for 8SVX a voice header of 20 bytes or more with a rate, 1 or more
-// octaves, compression 0 or 1 and a volume of at most 1.0; and the sound data chunk (SSND,
-// BODY) whenever the header counts samples.
+// What /STRICT holds a sound form to: chunks with names of printable characters inside the form,
+// of which the last may run past its end (players read it); for AIFF and AIFF-C a common chunk of
+// 18 bytes or more (22 for AIFF-C) with 1 or more channels, 1 to 32 bits per sample (0 to 64 for
+// AIFF-C) and a rate from 1 Hz to 1 MHz as a normalised 80-bit float; for 8SVX a voice header of 20
+// bytes or more with a rate, 1 or more octaves, compression 0 or 1 and a volume of at most 1.0; and
+// the sound data chunk (SSND, BODY) whenever the header counts samples.
 struct IffRule {
-  static constexpr std::string_view Chunks = "chunks with printable names inside the form";
+  static constexpr std::string_view Chunks = "chunks with printable names";
   static constexpr std::string_view Common = "a common chunk of channels, bits and rate in range";
   static constexpr std::string_view Voice = "a voice header of rate, octaves, compression, volume";
   static constexpr std::string_view SoundData = "a sound data chunk when samples are counted";

@@ -277,8 +277,6 @@ constexpr std::uint8_t ChannelOff = 0x80;
 constexpr std::uint8_t MaxPanning = 64;
 constexpr std::uint8_t SurroundPanning = 100;
 constexpr std::uint8_t MaxChannelVolume = 64;
-constexpr std::uint8_t SkipOrder = 254;
-constexpr std::uint8_t EndOrder = 255;
 
 constexpr std::size_t SampleGlobalVolumeAt = 17;
 constexpr std::size_t SampleVolumeAt = 19;
@@ -337,14 +335,8 @@ StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t) {
   ItHeader header;
   if (readAt(0, header.Span())) return ItRule::Counts;
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
-  const std::uint16_t patterns = header.Le16<PatternCountAt>();
-  std::vector<std::uint8_t> orders(header.Le16<OrderCountAt>());
-  if (readAt(FixedHeaderSize, orders) ||
-      std::any_of(orders.begin(), orders.end(), [patterns](std::uint8_t order) {
-        return order >= patterns && order != SkipOrder && order != EndOrder;
-      })) {
-    return ItRule::Orders;
-  }
+  // The order list is not judged: an order naming a pattern that is not stored plays as an
+  // empty pattern.
   const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
   if (!tables) return ItRule::Instruments;
   for (const std::uint32_t at : Distinct(tables->Instruments)) {

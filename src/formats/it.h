@@ -50,15 +50,14 @@ Recognised RecogniseIt(const Hit& hit);
 // What /STRICT holds an IT header to: at most 257 orders (256 and the end marker), 256
 // instruments, 4,000 samples and 4,000 patterns; global and mix volume and separation 0..128;
 // channel panning 0..64 or 100 (surround) on the channels in use (bit 7 marks one not in use,
-// which real files fill with any value: 160, 255) and channel volumes 0..64; orders that name a
-// stored pattern or are 254 (skip) and 255 (end); "IMPI" on every instrument and "IMPS" on every
-// sample, with sample volumes 0..64 and a loop inside its sample.
+// which real files fill with any value: 160, 255) and channel volumes 0..64; "IMPI" on every
+// instrument and "IMPS" on every sample, with sample volumes 0..64 and a loop inside its sample.
+// The order list is not judged: players play an order naming a missing pattern as an empty one.
 struct ItRule {
   static constexpr std::string_view Counts =
       "at most 257 orders, 256 instruments, 4000 samples, 4000 patterns";
   static constexpr std::string_view Volumes = "global and mix volume and separation 0 to 128";
   static constexpr std::string_view Channels = "channel panning 0 to 64 or 100, volumes 0 to 64";
-  static constexpr std::string_view Orders = "orders name stored patterns, 254 or 255";
   static constexpr std::string_view Instruments = "instruments marked IMPI";
   static constexpr std::string_view Samples = "samples marked IMPS, volumes 0 to 64, loops inside";
 };

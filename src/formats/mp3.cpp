@@ -234,10 +234,28 @@ std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t st
   return Mp3Find{.Size = SkipId3v1Tag(readAt, afterApe, room), .Frames = walk.Frames};
 }
 
+// The ID3v2 tag at offset 0 and the ones right after it: a tagger that puts a tag of its own in
+// front of a tagged file leaves both. The title is the first tag's that has one. At most
+// MaxId3v2TagsInFront tags are taken, so that a hit on a run of crafted tags reads a few.
+std::optional<Id3v2Tag> ReadTagsInFront(const OffsetReader& readAt, std::int64_t room) {
+  std::optional<Id3v2Tag> tags = ReadId3v2Tag(readAt, room);
+  for (int taken = 1; tags && taken < MaxId3v2TagsInFront; ++taken) {
+    const std::int64_t at = tags->Size;
+    const OffsetReader fromNext = [&readAt, at](std::int64_t offset, std::span<std::uint8_t> into) {
+      return readAt(at + offset, into);
+    };
+    std::optional<Id3v2Tag> next = ReadId3v2Tag(fromNext, room - at);
+    if (!next) break;
+    tags->Size += next->Size;
+    if (!tags->Title) tags->Title = std::move(next->Title);
+  }
+  return tags;
+}
+
 }  // namespace
 
 std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  std::optional<Id3v2Tag> tag = ReadId3v2Tag(readAt, room);
+  std::optional<Id3v2Tag> tag = ReadTagsInFront(readAt, room);
   if (!tag) return std::nullopt;
   std::optional<Mp3Find> find = MeasureStream(readAt, tag->Size, room, MinTaggedMp3Frames);
   if (find) find->Title = std::move(tag->Title);
@@ -276,13 +294,118 @@ constexpr std::uint8_t ReservedEmphasis = 2;
 
 }  // namespace
 
+// The Layer III side information after a frame's header (and CRC), read bit by bit; a read past
+// its end gives 0 bits.
+class SideInformation {
+ public:
+  static constexpr std::size_t MaxSize = 32;  // MPEG 1 stereo
+
+  std::span<std::uint8_t> Span(std::size_t size) { return std::span(Bytes_).first(size); }
+  std::uint32_t Take(unsigned count) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i, ++Position_) {
+      const std::size_t byte = Position_ / 8;
+      const std::uint32_t bit = byte < Bytes_.size() ? Bytes_[byte] >> (7 - Position_ % 8) & 1 : 0;
+      value = value << 1 | bit;
+    }
+    return value;
+  }
+
+ private:
+  std::array<std::uint8_t, MaxSize> Bytes_{};
+  std::size_t Position_ = 0;
+};
+
+// What a Layer III frame's side information says of its main data: how far before the frame's
+// own main data it begins, and how many bits it takes.
+struct MainData {
+  std::int64_t Begin = 0;  // main_data_begin, in bytes back from the frame's main data
+  std::int64_t Bits = 0;   // part2_3_length over every granule and channel
+  bool BigValuesFit = true;
+};
+
+struct SideInformationLayout {
+  std::int64_t Size = 0;
+  unsigned BeginBits = 0;
+  unsigned PrivateBits = 0;
+  unsigned ShareBits = 0;  // scale factor selection information, MPEG 1 only
+  int Granules = 0;
+  int Channels = 0;
+  unsigned GranuleRestBits = 0;  // each granule and channel's bits after part2_3_length
+};
+
+SideInformationLayout LayoutOf(const StreamKind& kind, bool mono) {
+  const int channels = mono ? 1 : 2;
+  if (kind.Version == Mpeg1) {
+    return {.Size = mono ? 17 : 32,
+            .BeginBits = 9,
+            .PrivateBits = mono ? 5u : 3u,
+            .ShareBits = 4u * channels,
+            .Granules = 2,
+            .Channels = channels,
+            .GranuleRestBits = 59 - 12};
+  }
+  return {.Size = mono ? 9 : 17,
+          .BeginBits = 8,
+          .PrivateBits = mono ? 1u : 2u,
+          .ShareBits = 0,
+          .Granules = 1,
+          .Channels = channels,
+          .GranuleRestBits = 63 - 12};
+}
+
+constexpr unsigned BigValuesBits = 9;
+constexpr std::uint32_t MaxBigValues = 288;  // pairs of the 576 frequency lines
+
+MainData ReadMainData(SideInformation& bits, const SideInformationLayout& layout) {
+  MainData data{.Begin = bits.Take(layout.BeginBits)};
+  bits.Take(layout.PrivateBits + layout.ShareBits);
+  for (int i = 0; i < layout.Granules * layout.Channels; ++i) {
+    data.Bits += bits.Take(12);
+    data.BigValuesFit = data.BigValuesFit && bits.Take(BigValuesBits) <= MaxBigValues;
+    bits.Take(layout.GranuleRestBits - BigValuesBits);
+  }
+  return data;
+}
+
+// The bit reservoir of an untagged Layer III stream, as every encoder fills it: the first frame's
+// main data begins in the frame itself (main_data_begin 0), and each later frame's main data
+// begins after the main data of the frames before it and ends within its own frame. Random bytes
+// behind a frame header give a main_data_begin of up to 511 bytes and part2_3_lengths of up to
+// 4,095 bits each, which rarely fit. Streams of other layers are not judged.
+bool ReservoirHoldsUp(const OffsetReader& readAt, std::int64_t size) {
+  std::int64_t at = 0;
+  std::int64_t regionStart = 0;  // where the frame's main data region lies in the reservoir
+  std::int64_t usedEnd = 0;      // where the main data of the frames before it ends
+  for (int frames = 0; frames < Mp3ReservoirFramesChecked && size - at >= 4; ++frames) {
+    HeaderBytes<4> header;
+    if (readAt(at, header.Span())) return false;
+    const std::optional<FrameHeader> frame = ParseFrameHeader(header);
+    if (!frame) break;  // the tags after the frames
+    if (frame->Kind.Layer != Layer3) return true;
+    const std::int64_t afterHeader = (header.U8<1>() & 1) ? 4 : 6;
+    const SideInformationLayout layout = LayoutOf(frame->Kind, (header.U8<3>() >> 6) == 3);
+    SideInformation bits;
+    if (readAt(at + afterHeader, bits.Span(static_cast<std::size_t>(layout.Size)))) return false;
+    const MainData data = ReadMainData(bits, layout);
+    const std::int64_t regionSize = frame->Length - afterHeader - layout.Size;
+    const std::int64_t begin = regionStart - data.Begin;
+    const std::int64_t end = begin + (data.Bits + 7) / 8;
+    if (!data.BigValuesFit || begin < usedEnd || end > regionStart + regionSize) return false;
+    usedEnd = end;
+    regionStart += regionSize;
+    at += frame->Length;
+  }
+  return true;
+}
+
 StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
   std::int64_t frameAt = 0;
   HeaderBytes<6> tag;  // "ID3", version, revision, flags
   if (readAt(0, tag.Span())) return Mp3Rule::Emphasis;
   if (tag.U8<0>() == 'I' && tag.U8<1>() == 'D' && tag.U8<2>() == '3') {
-    // The measure took the tag, so its version is 2 to 4.
-    const std::optional<Id3v2Tag> header = ReadId3v2Tag(readAt, size);
+    // The measure took the tag, so its version is 2 to 4; the frames follow every tag in front.
+    const std::optional<Id3v2Tag> header = ReadTagsInFront(readAt, size);
     if (!header || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
       return Mp3Rule::TagFlags;
     }
@@ -292,6 +415,7 @@ StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
   if (readAt(frameAt, frame.Span()) || (frame.U8<3>() & EmphasisMask) == ReservedEmphasis) {
     return Mp3Rule::Emphasis;
   }
+  if (frameAt == 0 && !ReservoirHoldsUp(readAt, size)) return Mp3Rule::Reservoir;
   return std::nullopt;
 }
 

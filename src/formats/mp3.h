@@ -31,9 +31,14 @@ struct Mp3Find {
   std::int64_t Frames = 0;           // every frame walked, a VBR header frame included
 };
 
-// The find at an "ID3" hit: the tag, the frames right after it, the trailing tags. `room` is
-// the number of bytes from the hit to the end of the file. nullopt when the tag does not hold
-// up or runs past the end, or fewer than MinTaggedMp3Frames frames follow it.
+// ID3v2 tags back to back in front of the frames, all of them taken into the find.
+inline constexpr int MaxId3v2TagsInFront = 4;
+
+// The find at an "ID3" hit: the tag and the ID3v2 tags right after it (up to
+// MaxId3v2TagsInFront in all; the title is the first one's that has a title), the frames right
+// after them, the trailing tags. `room` is the number of bytes from the hit to the end of the
+// file. nullopt when the first tag does not hold up or runs past the end, or fewer than
+// MinTaggedMp3Frames frames follow the tags.
 std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room);
 
 // The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer
@@ -45,10 +50,16 @@ Recognised RecogniseTaggedMp3(const Hit& hit);
 Recognised RecogniseUntaggedMp3(const Hit& hit);
 
 // What /STRICT holds an MPEG audio find to beyond its frame walk: an ID3v2 tag in front sets no
-// flag its version leaves undefined, and the first frame's emphasis is not the reserved value.
+// flag its version leaves undefined, and the first frame's emphasis is not the reserved value. A
+// Layer III stream without a tag also fills its bit reservoir as encoders do: the first frame's
+// main data begin at 0, each later frame's main data follow those of the frames before it and end
+// within the frame, and no granule counts more than 288 big value pairs, in the first
+// Mp3ReservoirFramesChecked frames: they tell a stream from bytes that only look like headers.
+inline constexpr int Mp3ReservoirFramesChecked = 64;
 struct Mp3Rule {
   static constexpr std::string_view TagFlags = "ID3v2 flags that the tag's version defines";
   static constexpr std::string_view Emphasis = "an emphasis that exists in the first frame";
+  static constexpr std::string_view Reservoir = "main data that fit the bit reservoir";
 };
 
 // For the tagged and the untagged finds alike: a find that opens with "ID3" has its tag checked

@@ -104,8 +104,6 @@ constexpr std::uint16_t MaxPatterns = 256;
 constexpr std::uint8_t ChannelUnused = 0xFF;
 constexpr std::uint8_t ChannelMuted = 0x80;
 constexpr std::uint8_t MaxChannelSetting = 31;
-constexpr std::uint8_t SkipOrder = 254;
-constexpr std::uint8_t EndOrder = 255;
 
 // Instrument header fields beyond those the measure reads.
 constexpr std::uint8_t EmptyType = 0;
@@ -172,15 +170,10 @@ StrictBreak StrictS3m(const OffsetReader& readAt, std::int64_t) {
     return S3mRule::Channels;
   }
 
-  // The orders, then the instrument parapointers right after them.
+  // The orders, then the instrument parapointers right after them. The orders are not judged:
+  // an order naming a pattern that is not stored plays as an empty pattern.
   std::vector<std::uint8_t> tables(orders + 2 * std::size_t{instruments});
-  if (readAt(FixedHeaderSize, tables)) return S3mRule::Orders;
-  for (std::size_t i = 0; i < orders; ++i) {
-    const auto order = U8At(tables, i);
-    if (!order || (*order >= patterns && *order != SkipOrder && *order != EndOrder)) {
-      return S3mRule::Orders;
-    }
-  }
+  if (readAt(FixedHeaderSize, tables)) return S3mRule::Instruments;
   for (std::size_t at = orders; const auto parapointer = Le16At(tables, at); at += 2) {
     S3mInstrumentHeader instrument;
     if (readAt(S3mParagraphOffset(*parapointer), instrument.Span())) return S3mRule::Instruments;

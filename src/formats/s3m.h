@@ -46,17 +46,16 @@ Recognised RecogniseS3m(const Hit& hit);
 
 // What /STRICT holds an S3M header to: Scream Tracker 3 writes 1Ah after the title, file type
 // 16 and sample format 1 or 2; at most 256 orders, 255 instruments and 256 patterns; channel
-// settings 0..31 (128 more when muted) or 255 for a channel not used; orders that name a stored
-// pattern or are 254 (skip) and 255 (end); instruments of types 0..7, "SCRS" on a sample and
-// "SCRI" on an AdLib one, sample volumes 0..64, packing 0 or 1, no flags beyond loop, stereo and
-// 16-bit, and a loop inside its sample.
+// settings 0..31 (128 more when muted) or 255 for a channel not used; instruments of types 0..7,
+// "SCRS" on a sample and "SCRI" on an AdLib one, sample volumes 0..64, packing 0 or 1, no flags
+// beyond loop, stereo and 16-bit, and a loop inside its sample. The order list is not judged:
+// players play an order naming a missing pattern as an empty one.
 struct S3mRule {
   static constexpr std::string_view Marker = "byte 1Ah after the title";
   static constexpr std::string_view FileType = "file type 16";
   static constexpr std::string_view SampleFormat = "sample format 1 or 2";
   static constexpr std::string_view Counts = "at most 256 orders, 255 instruments, 256 patterns";
   static constexpr std::string_view Channels = "channel settings 0 to 31, muted, or 255";
-  static constexpr std::string_view Orders = "orders name stored patterns, 254 or 255";
   static constexpr std::string_view Instruments = "instrument types 0 to 7 with their marks";
   static constexpr std::string_view Samples = "sample volume, packing, flags and loop in range";
 };

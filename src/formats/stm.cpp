@@ -50,60 +50,23 @@ Recognised RecogniseStm(const Hit& hit) {
 
 namespace {
 
-// The song from its title to the end of the order list.
-using StmFullHead = HeaderBytes<1168>;
+// The song from its title to its version.
 constexpr std::size_t FileTypeAt = 29;
 constexpr std::size_t VersionMajorAt = 30;
-constexpr std::size_t PatternCountAt = 33;
-constexpr std::size_t GlobalVolumeAt = 34;
-constexpr std::size_t FirstRecordAt = 48;
-constexpr std::size_t OrdersAt = 1040;
-constexpr std::size_t OrderCount = 128;
+using StmTypeAndVersion = HeaderBytes<VersionMajorAt + 1>;
 constexpr std::uint8_t ModuleType = 2;
 constexpr std::uint8_t VersionTwo = 2;
-constexpr std::uint8_t MaxPatterns = 64;
-constexpr std::uint8_t MaxVolume = 64;
-constexpr std::uint16_t NoLoop = 0xFFFF;
-constexpr std::uint8_t FirstEndOrder = 99;
-
-// One instrument record, with its fields counted from its own start.
-using StmRecord = HeaderBytes<RecordSize>;
-constexpr std::size_t RecordLengthAt = 16;
-constexpr std::size_t RecordLoopStartAt = 18;
-constexpr std::size_t RecordLoopEndAt = 20;
-constexpr std::size_t RecordVolumeAt = 22;
-static_assert(FirstRecordAt + RecordLengthAt == LengthAt, "records follow the song fields");
-static_assert(FirstRecordAt + RecordSize * StmInstrumentCount == OrdersAt,
-              "the order list follows the last record");
-
-bool SampleHoldsUp(const StmRecord& record) {
-  const std::uint16_t length = record.Le16<RecordLengthAt>();
-  if (length == 0) return true;  // an empty record: its other fields mean nothing
-  const std::uint16_t loopEnd = record.Le16<RecordLoopEndAt>();
-  return record.U8<RecordVolumeAt>() <= MaxVolume && record.Le16<RecordLoopStartAt>() <= length &&
-         (loopEnd == NoLoop || loopEnd <= length);
-}
 
 }  // namespace
 
+// Players read the counts, volumes, loops and orders of a module as they come (a loop past the
+// sample ends at its end, an order naming a missing pattern plays an empty one), so only the
+// fields that tell a module from a song or another format are checked.
 StrictBreak StrictStm(const OffsetReader& readAt, std::int64_t) {
-  StmFullHead head;
-  if (readAt(0, head.Span())) return StmRule::Orders;
+  StmTypeAndVersion head;
+  if (readAt(0, head.Span())) return StmRule::FileType;
   if (head.U8<FileTypeAt>() != ModuleType) return StmRule::FileType;
   if (head.U8<VersionMajorAt>() != VersionTwo) return StmRule::Version;
-  const std::uint8_t patterns = head.U8<PatternCountAt>();
-  if (patterns > MaxPatterns) return StmRule::Patterns;
-  if (head.U8<GlobalVolumeAt>() > MaxVolume) return StmRule::GlobalVolume;
-  for (std::size_t i = 0; i < StmInstrumentCount; ++i) {
-    const auto record = HeaderAt<RecordSize>(head.Bytes, FirstRecordAt + RecordSize * i);
-    if (!record || !SampleHoldsUp(*record)) return StmRule::Samples;
-  }
-  const auto orders = head.Field<OrdersAt, OrderCount>();
-  if (std::any_of(orders.begin(), orders.end(), [patterns](std::uint8_t order) {
-        return order >= patterns && order < FirstEndOrder;
-      })) {
-    return StmRule::Orders;
-  }
   return std::nullopt;
 }
 

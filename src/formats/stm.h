@@ -35,16 +35,12 @@ std::int64_t MeasureStm(const StmHead& head);
 
 Recognised RecogniseStm(const Hit& hit);
 
-// What /STRICT holds an STM header to: Scream Tracker 2 writes file type 2 (a module) and
-// version 2.x, at most 64 patterns, volumes 0..64, loops inside their sample (loop end FFFFh:
-// none), and orders that name a stored pattern or end the song (99 and above).
+// What /STRICT holds an STM header to: file type 2 (a module, with its samples) and version
+// 2.x, as Scream Tracker 2 writes them. Counts, volumes, loops and orders are left to players,
+// which load them as they come.
 struct StmRule {
   static constexpr std::string_view FileType = "file type 2";
   static constexpr std::string_view Version = "version 2.x";
-  static constexpr std::string_view Patterns = "at most 64 patterns";
-  static constexpr std::string_view GlobalVolume = "global volume 0 to 64";
-  static constexpr std::string_view Samples = "sample volumes 0 to 64, loops inside the sample";
-  static constexpr std::string_view Orders = "orders name stored patterns or end the song";
 };
 
 StrictBreak StrictStm(const OffsetReader& readAt, std::int64_t size);

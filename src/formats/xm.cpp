@@ -144,71 +144,47 @@ namespace {
 
 // The header from the signature to the end of the order table.
 using XmHeader = HeaderBytes<336>;
-constexpr std::size_t MarkerAt = 37;
-constexpr std::size_t VersionAt = 58;
 constexpr std::size_t HeaderSizeAt = 60;
 constexpr std::size_t SongLengthAt = 64;
 constexpr std::size_t ChannelsAt = 68;
 constexpr std::size_t PatternsAt = 70;
 constexpr std::size_t InstrumentsAt = 72;
-constexpr std::size_t OrdersAt = 80;
-constexpr std::uint8_t Marker = 0x1A;
-constexpr std::uint16_t OldestVersion = 0x0102;
-constexpr std::uint16_t NewestVersion = 0x0104;
 constexpr std::uint32_t FieldsBeforeOrders = 20;  // counted from the header size field
 constexpr std::uint16_t MaxSongLength = 256;
 constexpr std::uint16_t MaxChannels = 128;
 constexpr std::uint16_t MaxPatterns = 256;
-constexpr std::uint16_t MaxInstruments = 128;
+constexpr std::uint16_t MaxInstruments = 255;
 
-constexpr std::size_t PackingAt = 4;  // in a pattern header
 // An instrument header up to its sample count, which the sample header size follows when there
-// are samples; the sample headers up to their type byte.
+// are samples; the sample headers up to their loop length.
 using StrictInstrument = HeaderBytes<29>;
 constexpr std::uint32_t SampleCountEnd = 29;
 constexpr std::uint32_t SampleHeaderSizeEnd = 33;
-constexpr std::uint16_t MaxSamples = 16;
-using StrictSample = HeaderBytes<15>;
-constexpr std::uint8_t MaxVolume = 64;
-constexpr std::uint8_t LoopTypeMask = 0x03;
-constexpr std::uint8_t PingPongLoop = 2;
+constexpr std::uint16_t MaxSamples = 32;
+constexpr std::uint32_t MaxStoredSampleHeaderSize = 256;
+using StrictSample = HeaderBytes<4>;
 
+// The limits players load a module within. The 1Ah byte, the version, the order entries, the
+// packing type, sample volumes and loop fields are left alone: players read past or clamp them
+// (an order naming a missing pattern plays an empty one, loop type 3 loops, a loop past the
+// sample ends at the sample's end).
 StrictBreak HeaderBreak(const XmHeader& header) {
-  if (header.U8<MarkerAt>() != Marker) return XmRule::Marker;
-  const std::uint16_t version = header.Le16<VersionAt>();
-  if (version < OldestVersion || version > NewestVersion) return XmRule::Version;
   const std::uint16_t songLength = header.Le16<SongLengthAt>();
-  if (songLength < 1 || songLength > MaxSongLength) return XmRule::SongLength;
+  if (songLength > MaxSongLength) return XmRule::SongLength;
   const std::uint32_t headerSize = header.Le32<HeaderSizeAt>();
-  if (headerSize < FieldsBeforeOrders + songLength ||
-      headerSize > FieldsBeforeOrders + MaxSongLength) {
+  if (headerSize < FieldsBeforeOrders || headerSize > FieldsBeforeOrders + MaxSongLength) {
     return XmRule::HeaderSize;
   }
   const std::uint16_t channels = header.Le16<ChannelsAt>();
   if (channels < 1 || channels > MaxChannels) return XmRule::Channels;
-  const std::uint16_t patterns = header.Le16<PatternsAt>();
-  if (patterns > MaxPatterns || header.Le16<InstrumentsAt>() > MaxInstruments) {
+  if (header.Le16<PatternsAt>() > MaxPatterns || header.Le16<InstrumentsAt>() > MaxInstruments) {
     return XmRule::Counts;
-  }
-  const auto orders = header.Field<OrdersAt, MaxSongLength>();
-  if (std::any_of(orders.begin(), orders.begin() + songLength,
-                  [patterns](std::uint8_t order) { return order >= patterns; })) {
-    return XmRule::Orders;
   }
   return std::nullopt;
 }
 
-bool SampleHoldsUp(const StrictSample& sample) {
-  const std::uint32_t length = sample.Le32<0>();
-  const std::uint8_t loopType = sample.U8<14>() & LoopTypeMask;
-  if (AsSigned32(length) < 0 || sample.U8<12>() > MaxVolume || loopType > PingPongLoop) {
-    return false;
-  }
-  const std::uint64_t loopEnd = std::uint64_t{sample.Le32<4>()} + sample.Le32<8>();
-  return loopType == 0 || loopEnd <= length;
-}
-
-// One instrument's headers at `offset`, which then moves on past its sample data.
+// One instrument's headers at `offset`, which then moves on past its sample data. Its sample
+// headers are 40 bytes apart, as players read them, whatever size the instrument gives them.
 StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
   StrictInstrument instrument;
   if (readAt(offset, instrument.Span())) return XmRule::Instruments;
@@ -219,7 +195,7 @@ StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
     HeaderBytes<4> sampleHeaderSize;
     if (headerSize < SampleHeaderSizeEnd ||
         readAt(offset + SampleCountEnd, sampleHeaderSize.Span()) ||
-        sampleHeaderSize.Le32<0>() != SampleHeaderSize) {
+        sampleHeaderSize.Le32<0>() > MaxStoredSampleHeaderSize) {
       return XmRule::Instruments;
     }
   }
@@ -228,7 +204,7 @@ StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
   for (std::uint16_t s = 0; s < samples; ++s) {
     StrictSample sample;
     if (readAt(firstSample + std::int64_t{SampleHeaderSize} * s, sample.Span()) ||
-        !SampleHoldsUp(sample)) {
+        AsSigned32(sample.Le32<0>()) < 0) {
       return XmRule::Samples;
     }
     offset += sample.Le32<0>();
@@ -238,8 +214,8 @@ StrictBreak CheckInstrument(const OffsetReader& readAt, std::int64_t& offset) {
 
 }  // namespace
 
-// Every count is checked before its walk, so the walk reads at most 256 pattern headers and 128
-// instruments of 16 samples each.
+// Every count is checked before its walk, so the walk reads at most 256 pattern headers and 255
+// instruments of 32 samples each.
 StrictBreak StrictXm(const OffsetReader& readAt, std::int64_t) {
   XmHeader header;
   if (readAt(0, header.Span())) return XmRule::HeaderSize;  // too short for its order table
@@ -247,7 +223,7 @@ StrictBreak StrictXm(const OffsetReader& readAt, std::int64_t) {
   std::int64_t offset = HeaderSizeAt + std::int64_t{header.Le32<HeaderSizeAt>()};
   for (std::uint16_t p = 0; p < header.Le16<PatternsAt>(); ++p) {
     PatternFields pattern;
-    if (readAt(offset, pattern.Span()) || pattern.U8<PackingAt>() != 0) return XmRule::Patterns;
+    if (readAt(offset, pattern.Span())) return XmRule::Patterns;
     offset += std::int64_t{pattern.Le32<0>()} + pattern.Le16<7>();
   }
   for (std::uint16_t i = 0; i < header.Le16<InstrumentsAt>(); ++i) {

@@ -23,22 +23,18 @@ inline constexpr std::size_t XmTitleWidth = 20;
 // negative. nullopt when a read falls short.
 std::optional<std::int32_t> MeasureXm(const OffsetReader& readAt);
 
-// What /STRICT holds an XM header to: FastTracker 2 and its successors write 1Ah after the
-// title, versions 1.02 to 1.04, a header that holds the order table of 1 to 256 entries, 1 to 128
-// channels, at most 256 patterns and 128 instruments, orders of the song that name stored
-// patterns, packing type 0 in every pattern header, at most 16 samples per instrument with
-// 40-byte sample headers, sample volumes 0..64, loop types 0..2 and loops inside their sample.
+// What /STRICT holds an XM header to, the limits players load a module within: a song of at
+// most 256 orders in a header of 20 to 276 bytes, 1 to 128 channels, at most 256 patterns and 255
+// instruments, pattern headers inside the file, at most 32 samples per instrument with sample
+// headers of at most 256 bytes, sample lengths that are not negative.
 struct XmRule {
-  static constexpr std::string_view Marker = "byte 1Ah after the title";
-  static constexpr std::string_view Version = "version 1.02 to 1.04";
-  static constexpr std::string_view SongLength = "song length 1 to 256";
-  static constexpr std::string_view HeaderSize = "a header size that holds the order table";
+  static constexpr std::string_view SongLength = "song length 0 to 256";
+  static constexpr std::string_view HeaderSize = "a header size of 20 to 276";
   static constexpr std::string_view Channels = "1 to 128 channels";
-  static constexpr std::string_view Counts = "at most 256 patterns and 128 instruments";
-  static constexpr std::string_view Orders = "orders of the song name stored patterns";
-  static constexpr std::string_view Patterns = "pattern headers of packing type 0";
-  static constexpr std::string_view Instruments = "at most 16 samples of 40-byte headers each";
-  static constexpr std::string_view Samples = "sample volumes 0 to 64, loops inside the sample";
+  static constexpr std::string_view Counts = "at most 256 patterns and 255 instruments";
+  static constexpr std::string_view Patterns = "pattern headers inside the file";
+  static constexpr std::string_view Instruments = "at most 32 samples of headers up to 256 bytes";
+  static constexpr std::string_view Samples = "sample lengths not negative";
 };
 
 // Walks the header, the pattern headers and the instrument and sample headers on its own, so

@@ -19,8 +19,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A real module, an MTM whose version byte no tracker wrote and an XM of version 1.05, each
-// of which the default checks accept.
+// A real module, an MTM whose version byte no tracker wrote and an XM of no channels, each of
+// which the default checks accept.
 struct Game {
   std::vector<std::uint8_t> Mod = ModFixture{.Title = "real tune"}.Build();
   std::vector<std::uint8_t> File =
@@ -31,7 +31,7 @@ struct Game {
               ByteBuilder().Append(MtmFixture{.Title = "bogus"}.Build()).PutU8At(3, 0x30).Build())
           .Append(ByteBuilder()
                       .Append(XmFixture{.Title = "bogus"}.Build())
-                      .PutLe16At(58, 0x0105)
+                      .PutLe16At(68, 0)  // channels
                       .Build())
           .Build();
 };

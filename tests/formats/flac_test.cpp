@@ -53,6 +53,12 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
       {"side and right", {.Channels = 2, .ChannelCode = FlacSideRight, .Frames = {{}, {}, {}}}},
       {"mid and side", {.Channels = 2, .ChannelCode = FlacMidSide, .Frames = {lpc, fixed, {}}}},
       {"24-bit six channels", {.Channels = 6, .BitsPerSample = 24}},
+      {"32-bit, coded in the frame header", {.BitsPerSample = 32}},
+      {"32-bit mid and side, the side channel 33 bits wide",
+       {.Channels = 2,
+        .BitsPerSample = 32,
+        .ChannelCode = FlacMidSide,
+        .Frames = {fixed, {}, lpc}}},
       {"12-bit", {.BitsPerSample = 12}},
       {"7-bit, size only in STREAMINFO", {.BitsPerSample = 7}},
       {"rate in a 16-bit field", {.SampleRate = 11025}},
@@ -64,6 +70,13 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
       {"one frame", {.Frames = {{}}}},
       {"no tags, no padding", {.Title = std::nullopt, .PaddingBytes = 0}},
       {"frame sizes unknown", {.StoreFrameSizes = false}},
+      {"a total sample count above 2^32, not yet reached",
+       {.StoredTotalSamples = (std::uint64_t{1} << 32) + 1024}},
+      {"wasted bits in every kind of subframe",
+       {.Frames = {{.WastedBits = 3},
+                   {.Subframe = FlacSubframe::Constant, .WastedBits = 7},
+                   {.Subframe = FlacSubframe::Fixed, .WastedBits = 1},
+                   {.Subframe = FlacSubframe::Lpc, .WastedBits = 2}}}},
       {"largest frame size understated", {.StoredMaxFrameSize = 20}},
   };
   for (const ShapeCase& row : cases) {
@@ -75,6 +88,22 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
     std::uint64_t samples = 0;
     for (const FlacFrameFixture& frame : row.Stream.Frames) samples += frame.BlockSize;
     EXPECT_EQ(find->Samples, samples);
+  }
+}
+
+// Every rate a frame header codes in its four bits, and those it stores in a field after the
+// number: the frames must give the rate STREAMINFO gives, so a code read as another rate drops
+// the stream.
+TEST(MeasureFlac, EveryCodedSampleRateMatchesTheStreams) {
+  // The rates of codes 1 to 11, in code order, then rates that need a 16-bit field.
+  const std::uint32_t rates[] = {88200, 176400, 192000, 8000,  16000, 22050, 24000,
+                                 32000, 44100,  48000,  96000, 11025, 37800, 1};
+  for (const std::uint32_t rate : rates) {
+    SCOPED_TRACE(rate);
+    const auto bytes = FlacFixture{.SampleRate = rate}.Bytes();
+    const auto find = Measure(WithTail(bytes));
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, SizeOf(bytes));
   }
 }
 
@@ -131,6 +160,9 @@ TEST(MeasureFlac, FrameThatDoesNotHoldUpEndsTheFindAfterTheLastGoodOne) {
       {"bad frame CRC in frame 2", {.Frames = {{}, {.BadFrameCrc = true}, {}}}, 1},
       {"bad frame CRC in the last frame", {.Frames = {{}, {}, {.BadFrameCrc = true}}}, 2},
       {"frame number skipped", {.Frames = {{}, {.StoredNumber = 2}, {}}}, 1},
+      {"wasted bits as wide as the samples in the last frame",
+       {.Frames = {{}, {}, {.Subframe = FlacSubframe::Constant, .WastedBits = 8}}},
+       2},
       {"unknown total, bad frame CRC in frame 3",
        {.StoredTotalSamples = 0, .Frames = {{}, {}, {.BadFrameCrc = true}}},
        2},
@@ -173,11 +205,21 @@ TEST(MeasureFlac, StreamWithoutGoodMetadataOrFramesIsDropped) {
       {"STREAMINFO of the wrong length",
        ByteBuilder().Append(good).PutU8At(FirstBlockLength, 35).Build()},
       {"a second block type 127", ByteBuilder().Append(good).PutU8At(4 + 4 + 34, 0x7F).Build()},
+      {"a second STREAMINFO", ByteBuilder().Append(good).PutU8At(4 + 4 + 34, 0x00).Build()},
       {"metadata cut short", Cut(good, built.AudioStart - 1)},
       {"metadata with no frame after it", Cut(good, built.AudioStart)},
       {"first frame cut", Cut(good, built.FrameStarts[1] - 1)},
       {"first frame's CRC fails", FlacFixture{.Frames = {{.BadFrameCrc = true}}}.Bytes()},
       {"first frame numbered 1", FlacFixture{.Frames = {{.StoredNumber = 1}}}.Bytes()},
+      // Read without regard to their coding, each of these would be the number 0.
+      {"first frame's number a lone continuation byte",
+       FlacFixture{.Frames = {{.StoredNumberBytes = {{0x80}}}}}.Bytes()},
+      {"first frame's number led by FFh",
+       FlacFixture{
+           .Frames = {{.StoredNumberBytes = {{0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}}}}}
+           .Bytes()},
+      {"first frame's number with no continuation byte after its lead",
+       FlacFixture{.Frames = {{.StoredNumberBytes = {{0xC0, 0x00}}}}}.Bytes()},
       {"frames of two channels in a mono stream", FlacFixture{.ChannelCode = FlacLeftSide}.Bytes()},
       {"only the marker", Cut(good, 4)},
   };

@@ -197,6 +197,16 @@ std::vector<MeasureCase> PartsThatDoNotCount() {
   blocksInFront.Samples[0].DataPointerField = Offset32(blocksInFront.Layout().MessageAt);
   ItFixture instrumentAtZero{.Samples = {}, .Patterns = {}};
   instrumentAtZero.Instruments[0].PointerField = 0;
+  // The message pointed at where the history ends: the history fits, and the MIDI configuration
+  // is counted after it.
+  ItFixture historyUpToTheMessage{.Instruments = {},
+                                  .Samples = {},
+                                  .Patterns = {},
+                                  .EditHistoryEntries = 1,
+                                  .MidiConfiguration = true,
+                                  .Message = "x"};
+  const std::size_t historyEnd = historyUpToTheMessage.Layout().MidiConfigurationAt;
+  historyUpToTheMessage.MessageOffsetField = Offset32(historyEnd);
 
   return {
       {"a sample header not marked \"IMPS\" has no data",
@@ -230,6 +240,9 @@ std::vector<MeasureCase> PartsThatDoNotCount() {
       {"sample data in front of their header: the header ends the module", dataInFront.Build(),
        End(dataInFront)},
       {"compressed blocks in front of their header", blocksInFront.Build(), End(blocksInFront)},
+      {"an edit history that ends right at the first part, then the MIDI configuration",
+       historyUpToTheMessage.Build(),
+       static_cast<std::int64_t>(historyEnd + ItMidiConfigurationSize)},
       {"an instrument pointer of 0 counts 554 bytes from the module start",
        instrumentAtZero.Build(), 554},
       {"a module followed by other bytes ends at its own last byte",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "formats/id3.h"
@@ -91,6 +92,78 @@ TEST(MeasureUntaggedMp3, FrameLengthsFollowLayerVersionBitrateAndPadding) {
     EXPECT_EQ(find->Size, 5 * row.Length);
     EXPECT_EQ(find->Frames, 5);
     EXPECT_EQ(find->Title, std::nullopt);
+  }
+}
+
+// Every bitrate index of every version and layer at every sample rate, the lengths computed
+// here from the bitrate tables as the MPEG audio standards print them.
+TEST(MeasureUntaggedMp3, FrameLengthsFollowThePublishedBitrateTables) {
+  using Kbps = std::array<int, 14>;  // bitrate indices 1 to 14
+  const struct {
+    const char* Name;
+    MpegVersion Version;
+    MpegLayer Layer;
+    Kbps Bitrates;
+    std::array<int, 3> SampleRates;
+  } tables[] = {
+      {"MPEG 1 layer I",
+       MpegVersion::Mpeg1,
+       MpegLayer::I,
+       {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+       {44100, 48000, 32000}},
+      {"MPEG 1 layer II",
+       MpegVersion::Mpeg1,
+       MpegLayer::II,
+       {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {44100, 48000, 32000}},
+      {"MPEG 1 layer III",
+       MpegVersion::Mpeg1,
+       MpegLayer::III,
+       {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+       {44100, 48000, 32000}},
+      {"MPEG 2 layer I",
+       MpegVersion::Mpeg2,
+       MpegLayer::I,
+       {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+       {22050, 24000, 16000}},
+      {"MPEG 2 layer II",
+       MpegVersion::Mpeg2,
+       MpegLayer::II,
+       {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {22050, 24000, 16000}},
+      {"MPEG 2 layer III",
+       MpegVersion::Mpeg2,
+       MpegLayer::III,
+       {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {22050, 24000, 16000}},
+      {"MPEG 2.5 layer III",
+       MpegVersion::Mpeg25,
+       MpegLayer::III,
+       {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {11025, 12000, 8000}},
+  };
+  for (const auto& table : tables) {
+    for (std::uint8_t rateIndex = 0; rateIndex < 3; ++rateIndex) {
+      for (std::uint8_t index = 1; index <= 14; ++index) {
+        const std::int64_t bitsPerSecond = table.Bitrates[index - 1] * 1000;
+        const std::int64_t rate = table.SampleRates[rateIndex];
+        // Layer I counts slots of four bytes; layer III of MPEG 2 and 2.5 carries 576 samples.
+        const std::int64_t length =
+            table.Layer == MpegLayer::I ? 12 * bitsPerSecond / rate * 4
+            : table.Layer == MpegLayer::III && table.Version != MpegVersion::Mpeg1
+                ? 72 * bitsPerSecond / rate
+                : 144 * bitsPerSecond / rate;
+        SCOPED_TRACE(::testing::Message()
+                     << table.Name << ", bitrate index " << int{index} << ", " << rate << " Hz");
+        const MpegFrame frame{.Version = table.Version,
+                              .Layer = table.Layer,
+                              .BitrateIndex = index,
+                              .SampleRateIndex = rateIndex};
+        const std::optional<Mp3Find> find = Untagged(Join({Frames(frame, 5), Trailer}));
+        ASSERT_TRUE(find);
+        EXPECT_EQ(find->Size, 5 * length);
+      }
+    }
   }
 }
 
@@ -351,6 +424,58 @@ TEST(MeasureTaggedMp3, FindsThreeFramesAndTheTrailingTags) {
   EXPECT_EQ(find->Title, "demo");
 }
 
+// A tagger that puts its own tag in front of a tagged file leaves both tags: the find starts at
+// the first and takes every tag that follows at once, then the frames.
+TEST(MeasureTaggedMp3, TagsBackToBackInFrontOfTheFramesAreOneFind) {
+  const std::vector<std::uint8_t> frames = Frames(Mpeg1Layer3, 3);
+  const std::vector<std::uint8_t> v23 = Id3v2Fixture{}.Build();
+  const std::vector<std::uint8_t> v24 = Id3v2Fixture{
+      .Version = 4,
+      .Footer = true,
+      .Frames = {Id3Text("TIT2", Id3TextForm::Utf8,
+                         U"second")}}.Build();
+  const std::vector<std::uint8_t> untitled = Id3v2Fixture{.Frames = {}}.Build();
+  const std::vector<std::uint8_t> v22 =
+      Id3v2Fixture{.Version = 2, .Frames = {Id3Text("TT2", Id3TextForm::Latin1, U"old")}}.Build();
+  const struct {
+    const char* Name;
+    std::vector<std::vector<std::uint8_t>> Tags;
+    std::optional<std::string> Title;
+  } cases[] = {
+      {"a v2.3 tag, then a v2.4 tag", {v23, v24}, "demo"},
+      {"the first tag without a title", {untitled, v24}, "second"},
+      {"three tags", {untitled, v23, v24}, "demo"},
+      {"a v2.2 tag second", {untitled, v22}, "old"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    ByteBuilder bytes;
+    for (const auto& tag : row.Tags) bytes.Append(tag);
+    const std::int64_t tagsSize = SizeOf(bytes.Build());
+    const std::vector<std::uint8_t> file = bytes.Append(frames).Append(Trailer).Build();
+    const std::optional<Mp3Find> find = Tagged(file);
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->Size, tagsSize + SizeOf(frames));
+    EXPECT_EQ(find->Frames, 3);
+    EXPECT_EQ(find->Title, row.Title);
+    EXPECT_EQ(StrictMp3(ReaderOver(file), find->Size), std::nullopt)
+        << "the first frame is the one after the last tag";
+  }
+}
+
+// A run of tags with no frames after the last one taken is no find; a tag that does not hold up
+// after the first ends the tags, and the frames must follow the last good one.
+TEST(MeasureTaggedMp3, TagsInFrontEndAtTheFirstThatIsNoTag) {
+  const std::vector<std::uint8_t> frames = Frames(Mpeg1Layer3, 3);
+  const std::vector<std::uint8_t> tag = Id3v2Fixture{}.Build();
+  ByteBuilder many;
+  for (int i = 0; i < MaxId3v2TagsInFront + 1; ++i) many.Append(tag);
+  EXPECT_EQ(Tagged(many.Append(frames).Build()), std::nullopt)
+      << "more tags than are taken: frames do not follow the last one taken";
+  const std::vector<std::uint8_t> tooLong = Id3v2Fixture{.StoredSize = 100000}.Build();
+  EXPECT_EQ(Tagged(Join({tag, tooLong, frames})), std::nullopt);
+}
+
 const std::u32string Mixed = U"Café ☃ \U0001D11E";
 const std::string MixedUtf8 = "Caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E";
 
@@ -428,6 +553,9 @@ TEST(ReadId3v2Tag, TitleBehindOtherFramesAndFlags) {
       {"2.2 compressed as a whole",
        {.Version = 2, .ExtraFlags = 0x40, .Frames = {title22}},
        std::nullopt},
+      {"2.3 a frame of 300 bytes before the title: its size is a plain 32-bit number",
+       {.Frames = {{.Id = "COMM", .Content = std::vector<std::uint8_t>(300, 'c')}, title}},
+       expected},
       {"no title frame", {.Frames = {picture}}, std::nullopt},
       {"an empty title", {.Frames = {Id3Text("TIT2", Id3TextForm::Latin1, U"")}}, std::nullopt},
       {"the 2.3 id in a 2.2 tag", {.Version = 2, .Frames = {title}}, std::nullopt},
@@ -479,6 +607,45 @@ TEST(ReadId3v2Tag, TitleTextEdges) {
     const std::optional<Id3v2Tag> read = ReadId3v2Tag(ReaderOver(tag), SizeOf(tag));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Title, row.Expected);
+  }
+}
+
+// Sizes of seven bits a byte: a byte of 80h or more makes the field no size. Each row's field
+// holds 128 written 00 00 00 80h, which read without that rule would be the right size.
+TEST(ReadId3v2Tag, SyncsafeSizesWithATopBitAreNoSizes) {
+  const Id3Frame title = Id3Text("TIT2", Id3TextForm::Latin1, U"demo");
+  const Id3Frame comment{.Id = "COMM", .Content = std::vector<std::uint8_t>(128, 'c')};
+  const std::size_t bodyWithoutPadding = Id3v2Fixture{.Padding = 0}.Build().size() - 10;
+  const std::vector<std::uint8_t> body128 =
+      Id3v2Fixture{.Padding = 128 - bodyWithoutPadding}.Build();
+  const std::vector<std::uint8_t> commentFirst =
+      Id3v2Fixture{.Version = 4, .Frames = {comment, title}}.Build();
+  constexpr std::size_t TagSizeAt = 6;
+  constexpr std::size_t FirstFrameSizeAt = 10 + 4;
+  const auto with128AsTopBit = [](std::vector<std::uint8_t> tag, std::size_t sizeAt) {
+    EXPECT_EQ(std::vector<std::uint8_t>(tag.begin() + sizeAt, tag.begin() + sizeAt + 4),
+              (std::vector<std::uint8_t>{0, 0, 1, 0}));
+    return ByteBuilder().Append(tag).PutBe32At(sizeAt, 0x80).Build();
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> Bytes;
+    std::optional<std::optional<std::string>> Title;  // nullopt: no tag at all
+  } cases[] = {
+      {"the tag's size, as written", body128, std::optional<std::string>("demo")},
+      {"the tag's size", with128AsTopBit(body128, TagSizeAt), std::nullopt},
+      {"a 2.4 frame's size, as written", commentFirst, std::optional<std::string>("demo")},
+      {"a 2.4 frame's size before the title", with128AsTopBit(commentFirst, FirstFrameSizeAt),
+       std::optional<std::string>()},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<std::uint8_t> file = Join({row.Bytes, ByteBuilder().Fill(200).Build()});
+    const std::optional<Id3v2Tag> read = ReadId3v2Tag(ReaderOver(file), SizeOf(file));
+    ASSERT_EQ(read.has_value(), row.Title.has_value());
+    if (read) {
+      EXPECT_EQ(read->Title, *row.Title);
+    }
   }
 }
 

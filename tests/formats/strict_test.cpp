@@ -146,6 +146,7 @@ TEST(StrictS3m, EachFieldOutOfRangeBreaksItsRule) {
       {"signed samples", Edit(module).PutLe16At(42, 1).Build(), std::nullopt},
       {"a muted channel", Edit(module).PutU8At(ChannelsAt + 4, 0x80 | 31).Build(), std::nullopt},
       {"a skip order", Edit(module).PutU8At(OrdersAt, 254).Build(), std::nullopt},
+      {"an order names pattern 1 of 1", Edit(module).PutU8At(OrdersAt, 1).Build(), std::nullopt},
       {"an empty instrument of any mark",
        Edit(module).PutU8At(header, 0).PutAsciiAt(header + MarkAt, "xxxx").Build(), std::nullopt},
       {"a loop inside the sample",
@@ -162,7 +163,6 @@ TEST(StrictS3m, EachFieldOutOfRangeBreaksItsRule) {
       {"256 instruments", Edit(module).PutLe16At(34, 256).Build(), S3mRule::Counts},
       {"257 patterns", Edit(module).PutLe16At(36, 257).Build(), S3mRule::Counts},
       {"channel setting 32", Edit(module).PutU8At(ChannelsAt + 4, 32).Build(), S3mRule::Channels},
-      {"an order names pattern 1 of 1", Edit(module).PutU8At(OrdersAt, 1).Build(), S3mRule::Orders},
       {"instrument type 8", Edit(module).PutU8At(header, 8).Build(), S3mRule::Instruments},
       {"a sample marked SCRI", Edit(module).PutAsciiAt(header + MarkAt, "SCRI").Build(),
        S3mRule::Instruments},
@@ -192,30 +192,26 @@ TEST(StrictS3m, EachFieldOutOfRangeBreaksItsRule) {
 TEST(StrictStm, EachFieldOutOfRangeBreaksItsRule) {
   const auto song = StmFixture{.Samples = {{.Length = 64}, {}}}.Build();
   constexpr std::size_t Record0 = 48;
-  constexpr std::size_t Record1 = 48 + 32;
   constexpr std::size_t LoopStartAt = 18;
   constexpr std::size_t LoopEndAt = 20;
   constexpr std::size_t VolumeAt = 22;
   constexpr std::size_t OrdersAt = 1040;
   const StrictCase cases[] = {
       {"a Scream Tracker 2.21 module", song, std::nullopt},
-      {"64 patterns", StmFixture{.PatternCount = 64}.Build(), std::nullopt},
-      {"a loop that ends at the sample's end",
-       Edit(song).PutLe16At(Record0 + LoopEndAt, 64).Build(), std::nullopt},
-      {"an empty record of volume 200", Edit(song).PutU8At(Record1 + VolumeAt, 200).Build(),
+      // Fields that players load as they come, each of which an earlier rule refused.
+      {"an order names pattern 1 of 1 before the end marker",
+       Edit(song).PutU8At(OrdersAt, 1).PutU8At(OrdersAt + 1, 99).Build(), std::nullopt},
+      {"an order names pattern 5 of 1", Edit(song).PutU8At(OrdersAt + 1, 5).Build(), std::nullopt},
+      {"65 patterns", Edit(song).PutU8At(33, 65).Build(), std::nullopt},
+      {"global volume 65", Edit(song).PutU8At(34, 65).Build(), std::nullopt},
+      {"sample volume 65", Edit(song).PutU8At(Record0 + VolumeAt, 65).Build(), std::nullopt},
+      {"a loop that starts past the sample",
+       Edit(song).PutLe16At(Record0 + LoopStartAt, 65).Build(), std::nullopt},
+      {"a loop that ends past the sample", Edit(song).PutLe16At(Record0 + LoopEndAt, 65).Build(),
        std::nullopt},
-      {"order 255 ends the song", Edit(song).PutU8At(OrdersAt + 1, 255).Build(), std::nullopt},
       {"file type 1, a song without samples", Edit(song).PutU8At(29, 1).Build(), StmRule::FileType},
       {"version 3", Edit(song).PutU8At(30, 3).Build(), StmRule::Version},
-      {"65 patterns", Edit(song).PutU8At(33, 65).Build(), StmRule::Patterns},
-      {"global volume 65", Edit(song).PutU8At(34, 65).Build(), StmRule::GlobalVolume},
-      {"sample volume 65", Edit(song).PutU8At(Record0 + VolumeAt, 65).Build(), StmRule::Samples},
-      {"a loop that starts past the sample",
-       Edit(song).PutLe16At(Record0 + LoopStartAt, 65).Build(), StmRule::Samples},
-      {"a loop that ends past the sample", Edit(song).PutLe16At(Record0 + LoopEndAt, 65).Build(),
-       StmRule::Samples},
-      {"an order names pattern 5 of 1", Edit(song).PutU8At(OrdersAt + 1, 5).Build(),
-       StmRule::Orders},
+      {"version 1", Edit(song).PutU8At(30, 1).Build(), StmRule::Version},
   };
   ExpectVerdicts(StrictStm, cases);
 }
@@ -229,46 +225,57 @@ TEST(StrictXm, EachFieldOutOfRangeBreaksItsRule) {
   constexpr std::size_t SampleLoopLengthAt = SampleAt + 8;
   constexpr std::size_t SampleVolumeAt = SampleAt + 12;
   constexpr std::size_t SampleTypeAt = SampleAt + 14;
-  const auto looped = Edit(module).PutU8At(SampleTypeAt, 1);
-  const StrictCase cases[] = {
+  const auto withSamples = [](std::size_t count) {
+    return XmFixture{.Instruments = {{.Samples = std::vector<XmSample>(count, {.Length = 10})}}}
+        .Build();
+  };
+  // Values players load and play, each of which an earlier rule refused.
+  const StrictCase played[] = {
       {"a FastTracker 2 module", module, std::nullopt},
       {"version 1.02", Edit(module).PutLe16At(58, 0x0102).Build(), std::nullopt},
+      {"version 1.05", Edit(module).PutLe16At(58, 0x0105).Build(), std::nullopt},
+      {"no 1Ah after the title", Edit(module).PutU8At(37, 0).Build(), std::nullopt},
+      {"song length 0", Edit(module).PutLe16At(64, 0).Build(), std::nullopt},
+      {"a header size short of the song's orders", XmFixture{.HeaderSize = 20}.Build(),
+       std::nullopt},
+      {"an order one past the stored patterns", Edit(module).PutU8At(80, 1).Build(), std::nullopt},
       {"an order after the song's end names a missing pattern", Edit(module).PutU8At(81, 7).Build(),
        std::nullopt},
-      {"a ping-pong loop inside the sample",
-       Edit(module).PutU8At(SampleTypeAt, 2).PutLe32At(SampleLoopLengthAt, 1000).Build(),
+      {"pattern packing type 1", Edit(module).PutU8At(PatternAt + 4, 1).Build(), std::nullopt},
+      {"an instrument of 32 samples", withSamples(32), std::nullopt},
+      {"41-byte sample headers", Edit(module).PutLe32At(InstrumentAt + 29, 41).Build(),
        std::nullopt},
       {"an instrument without samples",
        XmFixture{.Instruments = {{.HeaderSize = 29, .Samples = {}}}}.Build(), std::nullopt},
-      {"no 1Ah after the title", Edit(module).PutU8At(37, 0).Build(), XmRule::Marker},
-      {"version 1.01", Edit(module).PutLe16At(58, 0x0101).Build(), XmRule::Version},
-      {"version 1.05", Edit(module).PutLe16At(58, 0x0105).Build(), XmRule::Version},
-      {"song length 0", Edit(module).PutLe16At(64, 0).Build(), XmRule::SongLength},
+      {"sample volume 65", Edit(module).PutU8At(SampleVolumeAt, 65).Build(), std::nullopt},
+      {"loop type 3", Edit(module).PutU8At(SampleTypeAt, 3).Build(), std::nullopt},
+      {"a ping-pong loop inside the sample",
+       Edit(module).PutU8At(SampleTypeAt, 2).PutLe32At(SampleLoopLengthAt, 1000).Build(),
+       std::nullopt},
+      {"a forward loop that runs past the sample",
+       Edit(module)
+           .PutU8At(SampleTypeAt, 1)
+           .PutLe32At(SampleLoopStartAt, 100)
+           .PutLe32At(SampleLoopLengthAt, 901)
+           .Build(),
+       std::nullopt},
+  };
+  ExpectVerdicts(StrictXm, played);
+  const StrictCase broken[] = {
       {"song length 257", Edit(module).PutLe16At(64, 257).Build(), XmRule::SongLength},
-      {"a header size short of the song's orders", XmFixture{.StoredHeaderSize = 20}.Build(),
-       XmRule::HeaderSize},
+      {"header size 19", XmFixture{.StoredHeaderSize = 19}.Build(), XmRule::HeaderSize},
       {"header size 277", XmFixture{.StoredHeaderSize = 277}.Build(), XmRule::HeaderSize},
       {"no channels", XmFixture{.Channels = 0}.Build(), XmRule::Channels},
       {"129 channels", XmFixture{.Channels = 129}.Build(), XmRule::Channels},
       {"257 patterns", Edit(module).PutLe16At(70, 257).Build(), XmRule::Counts},
-      {"129 instruments", Edit(module).PutLe16At(72, 129).Build(), XmRule::Counts},
-      {"an order names pattern 1 of 1", Edit(module).PutU8At(80, 1).Build(), XmRule::Orders},
-      {"pattern packing type 1", Edit(module).PutU8At(PatternAt + 4, 1).Build(), XmRule::Patterns},
-      {"17 samples", Edit(module).PutLe16At(InstrumentAt + 27, 17).Build(), XmRule::Instruments},
-      {"41-byte sample headers", Edit(module).PutLe32At(InstrumentAt + 29, 41).Build(),
+      {"256 instruments", Edit(module).PutLe16At(72, 256).Build(), XmRule::Counts},
+      {"an instrument of 33 samples", withSamples(33), XmRule::Instruments},
+      {"257-byte sample headers", Edit(module).PutLe32At(InstrumentAt + 29, 257).Build(),
        XmRule::Instruments},
-      {"sample volume 65", Edit(module).PutU8At(SampleVolumeAt, 65).Build(), XmRule::Samples},
-      {"loop type 3", Edit(module).PutU8At(SampleTypeAt, 3).Build(), XmRule::Samples},
       {"a negative sample length", Edit(module).PutLe32At(SampleAt, 0x80000000u).Build(),
        XmRule::Samples},
-      {"a forward loop that runs past the sample",
-       ByteBuilder(looped)
-           .PutLe32At(SampleLoopStartAt, 100)
-           .PutLe32At(SampleLoopLengthAt, 901)
-           .Build(),
-       XmRule::Samples},
   };
-  ExpectVerdicts(StrictXm, cases);
+  ExpectVerdicts(StrictXm, broken);
 }
 
 RiffChunk Named(std::string id, std::size_t bytes) {
@@ -299,6 +306,23 @@ TEST(StrictWav, EachFieldOutOfRangeBreaksItsRule) {
        std::nullopt},
       {"data that run 4 bytes past the RIFF length",
        WaveFixture{.StoredRiffLength = 4 + 24 + 8 + 96}.Build(), std::nullopt, 8 + 132},
+      {"a data length 12 bytes short, its last samples read as a chunk",
+       WaveFixture{.Chunks = {format, RiffChunk{.Data = data.Data, .StoredLength = 88}}}.Build(),
+       std::nullopt},
+      {"an odd data length without its pad byte, the next chunk a byte early",
+       WaveFixture{
+           .Chunks = {format, RiffChunk{.Data = {1, 2, 3}, .Padded = false}, Named("LIST", 4)}}
+           .Build(),
+       std::nullopt},
+      {"8 zero bytes after the data",
+       WaveFixture{.Chunks = {format, data, RiffChunk{.Id = std::string(4, '\0')}}}.Build(),
+       std::nullopt},
+      {"PCM of block size 0 and 0 bytes per second",
+       WaveFixture{.Chunks = {WaveFormat{.BlockAlign = 0, .BytesPerSecond = 0}.Chunk(), data}}
+           .Build(),
+       std::nullopt},
+      {"PCM blocks that do not fit the channels",
+       WaveFixture{.Chunks = {WaveFormat{.BlockAlign = 2}.Chunk(), data}}.Build(), std::nullopt},
       {"form type AVI", WaveFixture{.FormType = "AVI "}.Build(), WavRule::Form},
       {"a chunk name with a control byte",
        WaveFixture{.Chunks = {format, Named("LI\x01T", 2), data}}.Build(), WavRule::Chunks},
@@ -317,8 +341,6 @@ TEST(StrictWav, EachFieldOutOfRangeBreaksItsRule) {
        WavRule::Format},
       {"PCM of 33 bits", WaveFixture{.Chunks = {WaveFormat{.Bits = 33}.Chunk(), data}}.Build(),
        WavRule::Format},
-      {"PCM blocks that do not fit the channels",
-       WaveFixture{.Chunks = {WaveFormat{.BlockAlign = 2}.Chunk(), data}}.Build(), WavRule::Format},
       {"no data chunk", WaveFixture{.Chunks = {format, Named("LIST", 26)}}.Build(), WavRule::Data},
       {"a chunk before the data runs past the form",
        WaveFixture{.Chunks = {format, RiffChunk{.Id = "LIST", .StoredLength = 1000}, data}}.Build(),
@@ -465,9 +487,14 @@ TEST(StrictIff, EachFieldOutOfRangeBreaksItsRule) {
       {"an AIFF-C of 0 bits, as compressed data may give", aifcOfNoBits.Build(), std::nullopt},
       {"a chunk name with a control byte",
        withChunks({AiffComm(), IffChunk{.Id = "NA\x01E"}, Ssnd()}), IffRule::Chunks},
-      {"a chunk that runs past the form",
+      {"a last chunk that runs past the form",
        withChunks({AiffComm(), Ssnd(), IffChunk{.Id = "ANNO", .StoredLength = 1000}}),
-       IffRule::Chunks},
+       std::nullopt},
+      {"sound data 2 bytes past the FORM length", IffFixture{.StoredFormLength = 144}.Build(),
+       std::nullopt, 8 + 144},
+      {"a chunk before the sound data that runs past the form",
+       withChunks({AiffComm(), IffChunk{.Id = "ANNO", .StoredLength = 1000}, Ssnd()}),
+       IffRule::SoundData},
       {"no channels", withChunks({AiffComm(100, 0), Ssnd()}), IffRule::Common},
       {"0 bits", withChunks({AiffComm(100, 1, 0), Ssnd()}), IffRule::Common},
       {"33 bits", withChunks({AiffComm(100, 1, 33), Ssnd()}), IffRule::Common},
@@ -519,6 +546,9 @@ TEST(StrictIt, EachFieldOutOfRangeBreaksItsRule) {
       {"a channel not in use of panning 255", Edit(module).PutU8At(ChannelPanningAt, 255).Build(),
        std::nullopt},
       {"a skip order", ItFixture{.Orders = {254, 0, 255}}.Build(), std::nullopt},
+      {"orders 0, 1 and the end with one pattern stored", ItFixture{.Orders = {0, 1, 255}}.Build(),
+       std::nullopt},
+      {"an order names pattern 200 of 1", ItFixture{.Orders = {200, 255}}.Build(), std::nullopt},
       {"a loop that ends at the sample's end",
        ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1000).Build(), std::nullopt},
       {"258 orders", Edit(module).PutLe16At(32, 258).Build(), ItRule::Counts},
@@ -532,7 +562,6 @@ TEST(StrictIt, EachFieldOutOfRangeBreaksItsRule) {
        ItRule::Channels},
       {"channel volume 65", Edit(module).PutU8At(ChannelVolumeAt + 63, 65).Build(),
        ItRule::Channels},
-      {"an order names pattern 1 of 1", ItFixture{.Orders = {1, 255}}.Build(), ItRule::Orders},
       {"an instrument not marked IMPI",
        Edit(module).PutAsciiAt(layout.Instruments[0], "IMPX").Build(), ItRule::Instruments},
       {"a sample not marked IMPS", ItFixture{.Samples = {{.Mark = "IMPX"}}}.Build(),
@@ -634,6 +663,87 @@ TEST(StrictMp3, UndefinedTagFlagsAndTheReservedEmphasisBreakTheirRules) {
                .ExtraFlags = 0x20,
                .Frames = {Id3Text("TT2", Id3TextForm::Latin1, U"demo")}}),
        Mp3Rule::TagFlags},
+  };
+  ExpectVerdicts(StrictMp3, cases);
+}
+
+// Writes `value` into `width` bits from bit `bitAt` of `bytes`, the highest bit first, as MPEG
+// audio side information holds its fields.
+void PutBits(std::vector<std::uint8_t>& bytes, std::size_t bitAt, unsigned width,
+             std::uint32_t value) {
+  for (unsigned i = 0; i < width; ++i) {
+    const std::size_t bit = bitAt + i;
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+    if ((value >> (width - 1 - i)) & 1) {
+      bytes.at(bit / 8) |= mask;
+    } else {
+      bytes.at(bit / 8) &= static_cast<std::uint8_t>(~mask);
+    }
+  }
+}
+
+// The side information fields of an MPEG 1 stereo frame without CRC, from its 4-byte header:
+// main_data_begin (9 bits), 11 bits of private and scale factor selection bits, then for each of
+// two granules and two channels part2_3_length (12 bits), big_values (9 bits) and 38 more.
+struct Mpeg1SideInformation {
+  std::uint16_t MainDataBegin = 0;
+  std::uint16_t Part23Length = 0;  // in each granule and channel
+  std::uint16_t BigValues = 0;     // in the first granule's first channel
+};
+
+std::vector<std::uint8_t> WithSideInformation(std::vector<std::uint8_t> frames, std::size_t frameAt,
+                                              Mpeg1SideInformation fields) {
+  const std::size_t sideAt = (frameAt + 4) * 8;
+  PutBits(frames, sideAt, 9, fields.MainDataBegin);
+  for (std::size_t block = 0; block < 4; ++block) {
+    PutBits(frames, sideAt + 20 + 59 * block, 12, fields.Part23Length);
+  }
+  PutBits(frames, sideAt + 32, 9, fields.BigValues);
+  return frames;
+}
+
+TEST(StrictMp3, AnUntaggedLayer3StreamFillsItsBitReservoirAsEncodersDo) {
+  const MpegFrame frame;  // 417 bytes: 381 of main data after the header and side information
+  constexpr std::size_t Length = 417;
+  const auto frames = Frames(frame, 5);
+  const auto second = [&frames](Mpeg1SideInformation first, Mpeg1SideInformation next) {
+    return WithSideInformation(WithSideInformation(frames, 0, first), Length, next);
+  };
+  const auto many = Frames(frame, Mp3ReservoirFramesChecked + 2);
+  auto mpeg2 = Frames(MpegFrame{.Version = MpegVersion::Mpeg2}, 5);
+  PutBits(mpeg2, 4 * 8, 8, 1);  // main_data_begin, 8 bits in MPEG 2
+  const StrictCase cases[] = {
+      {"silent frames", frames, std::nullopt},
+      {"a first frame's main data that fill it to the byte",
+       WithSideInformation(frames, 0, {.Part23Length = 762}), std::nullopt},
+      {"a second frame's main data in the room the first one left",
+       second({}, {.MainDataBegin = 381}), std::nullopt},
+      {"a second frame's main data right after the first one's",
+       second({.Part23Length = 200}, {.MainDataBegin = 281}), std::nullopt},
+      {"288 big value pairs", WithSideInformation(frames, 0, {.BigValues = 288}), std::nullopt},
+      {"a tagged stream whose main data begin before its first frame",
+       ByteBuilder()
+           .Append(Id3v2Fixture{}.Build())
+           .Append(WithSideInformation(frames, 0, {.MainDataBegin = 1}))
+           .Build(),
+       std::nullopt},
+      {"a first frame's main data that begin before it",
+       WithSideInformation(frames, 0, {.MainDataBegin = 1}), Mp3Rule::Reservoir},
+      {"an MPEG 2 first frame's main data that begin before it", mpeg2, Mp3Rule::Reservoir},
+      {"a first frame's main data that run a byte past it",
+       WithSideInformation(frames, 0, {.Part23Length = 763}), Mp3Rule::Reservoir},
+      {"a second frame's main data that begin before the stream",
+       second({}, {.MainDataBegin = 382}), Mp3Rule::Reservoir},
+      {"a second frame's main data inside the first one's",
+       second({.Part23Length = 200}, {.MainDataBegin = 282}), Mp3Rule::Reservoir},
+      {"289 big value pairs", WithSideInformation(frames, 0, {.BigValues = 289}),
+       Mp3Rule::Reservoir},
+      {"main data past their frame in the last frame checked",
+       WithSideInformation(many, Length * (Mp3ReservoirFramesChecked - 1), {.Part23Length = 4095}),
+       Mp3Rule::Reservoir},
+      {"main data past their frame beyond the frames checked",
+       WithSideInformation(many, Length * Mp3ReservoirFramesChecked, {.Part23Length = 4095}),
+       std::nullopt},
   };
   ExpectVerdicts(StrictMp3, cases);
 }

@@ -241,10 +241,16 @@ TEST(EngineEquivalence, FilesRewrittenWhileAQuestionWaits) {
       {"a chain cut short", chains.Build(), cut, {"n", "y"}, {{15, 100}, {15, 200}}},
   };
   for (const Row& row : rows) {
-    Scenario scenario = OneFile(row.Name, row.Before, {});
-    scenario.Files[0].RewrittenAtQuestion = {1, row.During};
-    scenario.Answers = row.Answers;
-    ExpectBothAgree({scenario, row.Hits});
+    // Written long before, the rewrite gives the file new times; written just before the run,
+    // its times stay as they were, and only their nearness to the scan's first read tells.
+    for (const bool justBefore : {false, true}) {
+      SCOPED_TRACE(justBefore ? "written just before the run" : "written long before the run");
+      Scenario scenario = OneFile(row.Name, row.Before, {});
+      scenario.Files[0].RewrittenAtQuestion = {1, row.During};
+      scenario.Files[0].WrittenJustBeforeTheRun = justBefore;
+      scenario.Answers = row.Answers;
+      ExpectBothAgree({scenario, row.Hits});
+    }
   }
 }
 

@@ -214,6 +214,9 @@ struct ScenarioFile {
   // Another program rewrites the file with these bytes while this question (numbered from 1)
   // waits for its answer.
   std::optional<std::pair<int, std::vector<std::uint8_t>>> RewrittenAtQuestion;
+  // Written within the timestamp granularity of the scan, so that a rewrite while a question
+  // waits leaves its size and times as they were; otherwise written long before the run.
+  bool WrittenJustBeforeTheRun = false;
 };
 
 struct Scenario {
@@ -266,6 +269,10 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
     MemoryFileData& data = fake.Files.Add(file.Name, file.Bytes);
     data.FailReadsFrom = file.FailReadsFrom;
     data.ReadAheadWhenFinished = timing == ReadAheadTiming::WhenFinished;
+    if (file.WrittenJustBeforeTheRun) {
+      const std::int64_t granularity = fake.Files.TimeGranularityNs;
+      data.ModifiedNs = data.ChangedNs = fake.Files.ClockNs / granularity * granularity;
+    }
     std::optional<ScenarioFile::ResizeAtRead> resize = file.ResizeBeforeRead;
     if (file.ResizeAtFirstScanRead) resize = {2, *file.ResizeAtFirstScanRead};
     if (resize) {

@@ -103,7 +103,11 @@ std::vector<std::uint8_t> FrameHeader(const FlacFixture& stream, const FlacFrame
   header.U8(0xFF).U8(stream.VariableBlocking ? 0xF9 : 0xF8);
   header.U8(static_cast<std::uint8_t>(block.Code << 4 | rate));
   header.U8(static_cast<std::uint8_t>(channels << 4 | CodeForBits(stream.BitsPerSample) << 1));
-  AppendCodedNumber(header, frame.StoredNumber.value_or(number));
+  if (frame.StoredNumberBytes) {
+    header.Append(*frame.StoredNumberBytes);
+  } else {
+    AppendCodedNumber(header, frame.StoredNumber.value_or(number));
+  }
   if (block.FieldBytes == 1) header.U8(static_cast<std::uint8_t>(frame.BlockSize - 1));
   if (block.FieldBytes == 2) header.Be16(static_cast<std::uint16_t>(frame.BlockSize - 1));
   if (rate == 13) header.Be16(static_cast<std::uint16_t>(stream.SampleRate));
@@ -130,6 +134,13 @@ void PutResidual(BitWriter& bits, const FlacFrameFixture& frame, unsigned order)
 }
 
 void PutSubframe(BitWriter& bits, const FlacFrameFixture& frame, unsigned sampleBits) {
+  if (frame.WastedBits > sampleBits) throw std::logic_error("more wasted bits than sample bits");
+  // The zero bit, the type, the wasted-bits flag and, when set, their count in unary less one.
+  const auto putHeader = [&](unsigned zeroTypeAndFlag) {
+    bits.Put(zeroTypeAndFlag | (frame.WastedBits > 0 ? 1 : 0), 8);
+    if (frame.WastedBits > 0) bits.PutUnary(frame.WastedBits - 1);
+  };
+  sampleBits -= frame.WastedBits;
   constexpr unsigned FixedOrder = 2;
   constexpr unsigned LpcOrder = 3;
   constexpr unsigned LpcPrecision = 12;
@@ -143,20 +154,20 @@ void PutSubframe(BitWriter& bits, const FlacFrameFixture& frame, unsigned sample
   };
   switch (frame.Subframe) {
     case FlacSubframe::Constant:
-      bits.Put(0, 8);  // zero bit, type 000000, no wasted bits
+      putHeader(0);  // type 000000
       nextPatternBits(sampleBits);
       break;
     case FlacSubframe::Verbatim:
-      bits.Put(0b00000010, 8);
+      putHeader(0b00000010);
       for (std::uint32_t s = 0; s < frame.BlockSize; ++s) nextPatternBits(sampleBits);
       break;
     case FlacSubframe::Fixed:
-      bits.Put(0b00010000 | FixedOrder << 1, 8);
+      putHeader(0b00010000 | FixedOrder << 1);
       bits.Put(0, FixedOrder * sampleBits);  // warm-up samples
       PutResidual(bits, frame, FixedOrder);
       break;
     case FlacSubframe::Lpc:
-      bits.Put(0b01000000 | (LpcOrder - 1) << 1, 8);
+      putHeader(0b01000000 | (LpcOrder - 1) << 1);
       bits.Put(0, LpcOrder * sampleBits);  // warm-up samples
       bits.Put(LpcPrecision - 1, 4);
       bits.Put(10, 5);                           // shift

@@ -30,6 +30,11 @@ struct FlacFrameFixture {
   unsigned RiceParameter = 4;
   // The coded frame or sample number, when it is not the right one.
   std::optional<std::uint64_t> StoredNumber;
+  // The bytes stored for the number instead of its coding, for codings that are no valid one.
+  std::optional<std::vector<std::uint8_t>> StoredNumberBytes;
+  // Low bits every sample of each subframe leaves out (its header's wasted-bits field); the
+  // subframe's samples are stored this many bits narrower.
+  unsigned WastedBits = 0;
   bool BadHeaderCrc = false;
   bool BadFrameCrc = false;
 };

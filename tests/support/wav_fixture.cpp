@@ -38,7 +38,12 @@ std::vector<std::uint8_t> BuildPcmWave(const std::vector<std::uint8_t>& samples)
 RiffChunk WaveFormat::Chunk() const {
   const auto align = BlockAlign.value_or(static_cast<std::uint16_t>(Channels * ((Bits + 7) / 8)));
   ByteBuilder data;
-  data.Le16(Tag).Le16(Channels).Le32(SampleRate).Le32(SampleRate * align).Le16(align).Le16(Bits);
+  data.Le16(Tag)
+      .Le16(Channels)
+      .Le32(SampleRate)
+      .Le32(BytesPerSecond.value_or(SampleRate * align))
+      .Le16(align)
+      .Le16(Bits);
   auto bytes = data.Build();
   bytes.resize(Size);
   return {.Id = "fmt ", .Data = bytes};

@@ -32,6 +32,7 @@ struct WaveFormat {
   std::uint32_t SampleRate = 8000;
   std::uint16_t Bits = 8;
   std::optional<std::uint16_t> BlockAlign;
+  std::optional<std::uint32_t> BytesPerSecond;  // the rate times the block size unless given
   std::size_t Size = 16;  // the chunk's length: 14 leaves the bits out, more adds zero bytes
 
   RiffChunk Chunk() const;
