@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "console/win32.h"
 #include "support/e2e.h"
@@ -131,6 +132,33 @@ TEST_F(Win32FilesTest, ReadsAheadMoveWhatReadsAtTheSamePlaceMove) {
     EXPECT_EQ(moved, file->ReadAt(row.Position, direct));
     EXPECT_EQ(ahead, direct);
   }
+}
+
+TEST_F(Win32FilesTest, IdentitiesTellOneFileFromAnotherAndAWriteFromNone) {
+  Dir.Write("GAME.DAT", std::vector<std::uint8_t>(5000, 'x'));
+  Dir.Write("OTHER.DAT", std::vector<std::uint8_t>(5000, 'x'));
+  const std::unique_ptr<File> file = Files.OpenForReading(PathOf("GAME.DAT"));
+  const std::unique_ptr<File> other = Files.OpenForReading(PathOf("OTHER.DAT"));
+  ASSERT_TRUE(file && other);
+  const std::optional<FileIdentity> first = file->Identify();
+  const std::optional<FileIdentity> again = file->Identify();
+  const std::optional<FileIdentity> another = other->Identify();
+  ASSERT_TRUE(first && again && another);
+  EXPECT_EQ(first->Size, 5000);
+  EXPECT_EQ(std::tie(first->Device, first->Inode, first->ModifiedNs, first->ChangedNs),
+            std::tie(again->Device, again->Inode, again->ModifiedNs, again->ChangedNs));
+  EXPECT_NE(first->Inode, another->Inode);
+  // The clock of the identity and the file's times count from the same epoch.
+  EXPECT_LT(first->TakenAtNs - first->ModifiedNs, std::int64_t{600} * 1'000'000'000);
+  EXPECT_GE(first->TakenAtNs, first->ModifiedNs - first->GranularityNs);
+  // Written just now: no later identity may vouch for what was read before.
+  const std::unique_ptr<File> writer = Files.OpenForPatching(PathOf("GAME.DAT"));
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->WriteAt(5000, ToBytes("more")), 4u);
+  const std::optional<FileIdentity> after = file->Identify();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Size, 5004);
+  EXPECT_FALSE(ProvablyUnchanged(*first, *after));
 }
 
 TEST_F(Win32FilesTest, ListingsHoldRegularFilesOnlyWithTheirNamesInUtf8) {
