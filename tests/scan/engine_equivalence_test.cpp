@@ -277,11 +277,7 @@ TEST(EngineEquivalence, FilesThatShrinkOrGrowBetweenPasses) {
     Scenario scenario = OneFile(row.Name, bytes, AllStep());
     // Only the first wave resizes the file; later hits of the slot step on.
     scenario.Slots[14] = [first = row.AtFirstWave](RunState& run, Harness& harness) {
-      if (run.ScanCursor == 100) {
-        first(run, harness);
-      } else {
-        run.ScanCursor += 4;
-      }
+      return run.ScanCursor == 100 ? first(run, harness) : StepOn(4);
     };
     ExpectBothAgree({scenario, row.Hits});
   }
@@ -469,7 +465,7 @@ RandomCase MakeRandomCase(std::uint32_t seed) {
     byte = below(3) == 0 ? static_cast<std::uint8_t>(NearMissBytes[below(NearMissBytes.size())])
                          : static_cast<std::uint8_t>(below(256));
   }
-  const std::size_t planted = below(40);
+  const std::size_t planted = below(60);
   for (std::size_t i = 0; i < planted && size > 0; ++i) {
     const std::string text = Signature(1 + static_cast<int>(below(SignatureSlotCount)));
     std::size_t at = below(size);

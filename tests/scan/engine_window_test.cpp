@@ -23,9 +23,10 @@ struct WindowScan {
     Harness_.ScannedPath = "GAME.DAT";
     Harness_.Behaviours.fill([this, behaviour](RunState& run, Harness& harness) {
       const std::size_t before = Data->Reads.size();
-      behaviour(run, harness);
+      const HitOutcome outcome = behaviour(run, harness);
       TransfersInCalls.emplace_back(Data->Reads.begin() + static_cast<std::ptrdiff_t>(before),
                                     Data->Reads.end());
+      return outcome;
     });
     BindTraced(Fake.Run);
   }
@@ -92,7 +93,7 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
                     [&](RunState& run, Harness& harness) {
                       std::vector<std::uint8_t> bytes(row.Length);
                       (void)harness.Read(run, run.ScanCursor + row.Offset, bytes);
-                      run.ScanCursor += 4;
+                      return StepOn(4);
                     });
     std::copy_n("MThd", 4, scan.Data->Bytes.begin() + 5000);  // the second hit
     scan.Scan();
@@ -102,11 +103,11 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
 }
 
 // Writes one answer's worth of find: offers 10 bytes from the hit, then reads the hit again.
-void OfferThenReadAgain(RunState& run, Harness& harness) {
+HitOutcome OfferThenReadAgain(RunState& run, Harness& harness) {
   std::array<std::uint8_t, 4> bytes{};
-  OfferSave(run, run.ScanCursor, 10, ".dat");
+  const Offer offer = OfferSave(run, run.ScanCursor, 10, ".dat");
   (void)harness.Read(run, run.ScanCursor, bytes);
-  run.ScanCursor += 4;
+  return Offered(offer, 4);
 }
 
 // Gives the file under scan times within the granularity of the clock, as a file written just
@@ -228,7 +229,7 @@ TEST(EngineWindow, AfterAQuestionTheWindowStaysOnlyForAFileProvablyUnchanged) {
 TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {
   WindowScan scan(SignatureEvery(50000, 200000), [](RunState& run, Harness& harness) {
     if (run.ScanCursor == 10) harness.Source().Bytes.resize(150000);
-    run.ScanCursor += 4;
+    return StepOn(4);
   });
   scan.Scan();
   EXPECT_EQ(scan.Calls(), 3u);
