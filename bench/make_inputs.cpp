@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   for (const HostileKind kind : {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
                                  HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
                                  HostileKind::S3mDistinctTables, HostileKind::ItHeadersIntoChain,
-                                 HostileKind::OggChainOfStreams}) {
+                                 HostileKind::OggChainOfStreams, HostileKind::Mp3ReservedEmphasis,
+                                 HostileKind::Id3FramesOfHeaders, HostileKind::Id3HugeFrames,
+                                 HostileKind::Mp3FramesInApeItems}) {
     const std::filesystem::path path =
         directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
     if (std::filesystem::exists(path)) continue;

@@ -129,26 +129,42 @@ struct FrameWalk {
   std::int64_t Frames = 0;
 };
 
+// The frame at `at` when its header is one the walk can take and the frame lies whole inside
+// `room`.
+std::optional<FrameHeader> FrameAt(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+  HeaderBytes<4> bytes;
+  if (room - at < static_cast<std::int64_t>(bytes.Bytes.size()) || readAt(at, bytes.Span())) {
+    return std::nullopt;
+  }
+  std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
+  if (frame && frame->Length > room - at) return std::nullopt;
+  return frame;
+}
+
 // Frames back to back from `start`, as long as each header is one of the first frame's stream,
 // the frame lies whole inside `room` and, after the first, holds no VBR header. A frame cut off by
 // the end of the file is left out: the find ends after the last whole frame, as a cut-off stream
 // still plays up to there. One 4-byte read a frame (and one more for a Layer III frame after the
 // first, for its VBR header), and each step goes on by at least the shortest frame (24 bytes),
 // so a hit on bytes that are no stream costs one read, or two when its first header looks right.
-FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room) {
-  FrameWalk walk{.End = start};
-  std::optional<StreamKind> stream;
-  HeaderBytes<4> bytes;
-  while (room - walk.End >= static_cast<std::int64_t>(bytes.Bytes.size())) {
-    if (readAt(walk.End, bytes.Span())) break;
-    const std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
-    if (!frame || (stream && frame->Kind != *stream) || frame->Length > room - walk.End) break;
-    if (stream && HoldsVbrHeader(readAt, walk.End, *frame)) break;  // the next stream begins
-    stream = frame->Kind;
-    walk.End += frame->Length;
-    ++walk.Frames;
-  }
-  return walk;
+// Whether the stream goes on after a frame depends on that frame and the bytes after it only, so
+// the walks of hits on one stream share the rest of it through `chains`: each frame of it is a
+// hit, and where every find is dropped (/STRICT) each would otherwise walk the whole rest.
+FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room,
+                     const ChainMemo::View& chains) {
+  std::optional<FrameHeader> frame = FrameAt(readAt, start, room);
+  if (!frame) return {.End = start};
+  const ChainMemo::Reached rest = chains.WalkCounted(start, [&](std::int64_t at) {
+    // `frame` is the one at `at`: the first, or the one the step before went on to.
+    const std::int64_t next = at + frame->Length;
+    const StreamKind stream = frame->Kind;
+    frame = FrameAt(readAt, next, room);
+    if (!frame || frame->Kind != stream || HoldsVbrHeader(readAt, next, *frame)) {
+      return ChainMemo::Link::EndsAt(next);  // the next stream begins, or none
+    }
+    return ChainMemo::Link::To(next);
+  });
+  return {.End = *rest.End, .Frames = 1 + rest.Links};
 }
 
 // An APEv2 (or APEv1) tag: items between an optional 32-byte header and a 32-byte footer, each
@@ -193,8 +209,12 @@ std::optional<std::int64_t> ApeFooterEnd(const ApeHeader& footer, std::int64_t a
 }
 
 // The APE tag at `at`: with a header its size says where the footer lies; without one the
-// items are walked up to the footer. The offset after the tag, or `at` when none is there.
-std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+// items are walked up to the footer, at most MaxApeItems of them. The offset after the tag, or
+// `at` when none is there. Where the items lead depends on the bytes from an item on only, so
+// the walks of finds whose items join share the rest through `chains` (streams whose APE items
+// hold the next streams would otherwise each walk all later items).
+std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_t room,
+                        const ChainMemo::View& chains) {
   ApeHeader bytes;
   if (room - at < ApeHeaderSize || readAt(at, bytes.Span())) return at;
   if (IsApePreamble(bytes) && (bytes.Le32<ApeFlagsAt>() & ApeIsHeader)) {
@@ -204,15 +224,18 @@ std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_
     if (readAt(footerAt, bytes.Span())) return at;
     return ApeFooterEnd(bytes, footerAt, itemsStart).value_or(at);
   }
-  std::int64_t item = at;
-  for (int i = 0; i <= MaxApeItems && room - item >= ApeHeaderSize; ++i) {
-    if (readAt(item, bytes.Span())) return at;
-    if (IsApePreamble(bytes)) return ApeFooterEnd(bytes, item, at).value_or(at);
+  // Each item leads to the next; the walk ends at a preamble, or with no tag (a short read).
+  const ChainMemo::Reached footer = chains.WalkCounted(at, [&](std::int64_t item) {
+    if (room - item < ApeHeaderSize || readAt(item, bytes.Span())) {
+      return ChainMemo::Link::ShortRead();
+    }
+    if (IsApePreamble(bytes)) return ChainMemo::Link::EndsAt(item);
     const std::optional<std::int64_t> next = SkipApeItem(readAt, item, room);
-    if (!next) return at;
-    item = *next;
-  }
-  return at;
+    if (!next) return ChainMemo::Link::ShortRead();
+    return ChainMemo::Link::To(*next);
+  });
+  if (!footer.End || footer.Links > MaxApeItems || readAt(*footer.End, bytes.Span())) return at;
+  return ApeFooterEnd(bytes, *footer.End, at).value_or(at);
 }
 
 // An ID3v1 tag: "TAG" and 125 bytes of fixed fields.
@@ -227,25 +250,30 @@ std::int64_t SkipId3v1Tag(const OffsetReader& readAt, std::int64_t at, std::int6
 
 // The frames from `start` and the tags that follow them at once, in the order writers put them.
 std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t start,
-                                     std::int64_t room, std::int64_t minFrames) {
-  const FrameWalk walk = WalkFrames(readAt, start, room);
+                                     std::int64_t room, std::int64_t minFrames,
+                                     const ChainMemo::View& chains) {
+  const FrameWalk walk = WalkFrames(readAt, start, room, chains);
   if (walk.Frames < minFrames) return std::nullopt;
-  const std::int64_t afterApe = SkipApeTag(readAt, walk.End, room);
+  const std::int64_t afterApe = SkipApeTag(readAt, walk.End, room, chains.Lane(1));
   return Mp3Find{.Size = SkipId3v1Tag(readAt, afterApe, room), .Frames = walk.Frames};
 }
 
 }  // namespace
 
-std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  std::optional<Id3v2Tag> tag = ReadId3v2Tag(readAt, room);
-  if (!tag) return std::nullopt;
-  std::optional<Mp3Find> find = MeasureStream(readAt, tag->Size, room, MinTaggedMp3Frames);
-  if (find) find->Title = std::move(tag->Title);
+std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                        const ChainMemo::View& chains) {
+  const std::optional<std::int64_t> tagSize = Id3v2TagSize(readAt, room);
+  if (!tagSize) return std::nullopt;
+  std::optional<Mp3Find> find = MeasureStream(readAt, *tagSize, room, MinTaggedMp3Frames, chains);
+  // Only a find needs the title: a tag whose frames run through many later tags costs its walk
+  // once per find, not once per hit.
+  if (find) find->Title = Id3v2Title(readAt, room);
   return find;
 }
 
-std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames);
+std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                          const ChainMemo::View& chains) {
+  return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames, chains);
 }
 
 namespace {
@@ -258,11 +286,11 @@ Recognised RecognisedMp3(const std::optional<Mp3Find>& mp3) {
 }  // namespace
 
 Recognised RecogniseTaggedMp3(const Hit& hit) {
-  return RecognisedMp3(MeasureTaggedMp3(hit.ReadAt, hit.Room));
+  return RecognisedMp3(MeasureTaggedMp3(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 Recognised RecogniseUntaggedMp3(const Hit& hit) {
-  return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room));
+  return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {
@@ -387,11 +415,11 @@ StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
   if (readAt(0, tag.Span())) return Mp3Rule::Emphasis;
   if (tag.U8<0>() == 'I' && tag.U8<1>() == 'D' && tag.U8<2>() == '3') {
     // The measure took the tag, so its version is 2 to 4.
-    const std::optional<Id3v2Tag> header = ReadId3v2Tag(readAt, size);
-    if (!header || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
+    const std::optional<std::int64_t> tagSize = Id3v2TagSize(readAt, size);
+    if (!tagSize || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
       return Mp3Rule::TagFlags;
     }
-    frameAt = header->Size;
+    frameAt = *tagSize;
   }
   HeaderBytes<4> frame;
   if (readAt(frameAt, frame.Span()) || (frame.U8<3>() & EmphasisMask) == ReservedEmphasis) {
