@@ -187,6 +187,22 @@ const char* HostileName(HostileKind kind) {
       return "hostile-id3-huge-frames";
     case HostileKind::Mp3FramesInApeItems:
       return "hostile-mp3-frames-in-ape-items";
+    case HostileKind::ItMarksRepeated:
+      return "hostile-it-marks-repeated";
+    case HostileKind::ItFullCounts:
+      return "hostile-it-full-counts";
+    case HostileKind::ItSharedSamples:
+      return "hostile-it-shared-samples";
+    case HostileKind::OggOpenings:
+      return "hostile-ogg-openings";
+    case HostileKind::OggLongPages:
+      return "hostile-ogg-long-pages";
+    case HostileKind::FlacFirstFrames:
+      return "hostile-flac-first-frames";
+    case HostileKind::FlacPaddingStarts:
+      return "hostile-flac-padding-starts";
+    case HostileKind::FlacLongResiduals:
+      return "hostile-flac-long-residuals";
   }
   return "?";
 }
@@ -228,6 +244,29 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::Mp3FramesInApeItems:
       bytes = Mp3FramesInApeItems(MiB);
+    case HostileKind::ItMarksRepeated:
+      bytes = ItMarksRepeated(MiB);
+      break;
+    case HostileKind::ItFullCounts:
+      bytes = ItHeadersOfFullCounts(4 * MiB);
+      break;
+    case HostileKind::ItSharedSamples:
+      bytes = ItModulesSharingCompressedSamples(600, 170, 3000);
+      break;
+    case HostileKind::OggOpenings:
+      bytes = OggOpeningsOfDistinctStreams(19418, 4);
+      break;
+    case HostileKind::OggLongPages:
+      bytes = OggCapturesWithLongPages(4 * MiB);
+      break;
+    case HostileKind::FlacFirstFrames:
+      bytes = FlacUnitsOfFirstFrames(MiB);
+      break;
+    case HostileKind::FlacPaddingStarts:
+      bytes = FlacPaddingOfStreamStarts(4 * MiB);
+      break;
+    case HostileKind::FlacLongResiduals:
+      bytes = FlacLongResidualsOfZeros(MiB);
       break;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -33,6 +33,14 @@ enum class HostileKind {
   Id3FramesOfHeaders,    // 1 MiB of 20-byte ID3v2.3 units, each frame's data the next header
   Id3HugeFrames,         // 1 MiB of unsynchronised ID3v2.3 units with a frame of 7FFFFFF0h
   Mp3FramesInApeItems,   // 1 MiB of four MPEG frames and an APE item holding the next four
+  ItMarksRepeated,       // 1 MiB of "IMPM" over and over
+  ItFullCounts,          // 4 MiB of headers 192 bytes apart with 65,535 of every count
+  ItSharedSamples,       // 600 modules sharing 170 compressed samples of 3,000 blocks of 01h
+  OggOpenings,           // 19,418 pages opening streams of distinct serials, then 4 more
+  OggLongPages,          // 4 MiB of "OggS" 00h 02h FFh FFh FFh FFh
+  FlacFirstFrames,       // 1 MiB of 48-byte units: "fLaC", STREAMINFO, a frame header
+  FlacPaddingStarts,     // 4 MiB of PADDING blocks holding "fLaC" and a STREAMINFO
+  FlacLongResiduals,     // 1 MiB of streams 1 KiB apart, a residual of zeros running on
 };
 
 const char* HostileName(HostileKind kind);

@@ -37,13 +37,16 @@ inline Verdict CheckSavedCopies(FakeRun& fake, std::span<const std::uint8_t> sou
 
 // The whole run of one file through every enabled recogniser, with scripted answers; the
 // switch mask picks from `switchTexts`.
-inline Verdict FuzzWholeRunWith(std::span<const std::string_view, 8> switchTexts,
+inline Verdict FuzzWholeRunWith(std::span<const std::string_view> switchTexts,
                                 std::span<const std::uint8_t> input) {
   InputReader reader(input);
   FakeRun fake;
   for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
   std::vector<std::string> arguments = {std::string(FuzzedFileName)};
-  const std::uint8_t switchMask = reader.Byte();
+  std::uint32_t switchMask = 0;
+  for (std::size_t k = 0; k < SwitchMaskBytes(switchTexts.size()); ++k) {
+    switchMask |= std::uint32_t{reader.Byte()} << (8 * k);
+  }
   for (std::size_t bit = 0; bit < switchTexts.size(); ++bit) {
     if (switchMask & (1u << bit)) arguments.emplace_back(switchTexts[bit]);
   }

@@ -12,10 +12,10 @@
 namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
-// VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
-// IT compressed sample blocks ItBlocksPerJump blocks at a time, MPEG audio frames to the end of
-// the stream and APE tag items to the footer.
-enum class ChainKind { Midi, Voc, Ogg, ItBlocks, Mp3 };
+// VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
+// FLAC metadata blocks to the audio and to the first comment block with a title, MPEG audio
+// frames to the end of the stream and (on the side) APE tag items to the footer.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, Mp3 };
 inline constexpr std::size_t ChainKindCount = 5;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
@@ -95,14 +95,17 @@ class ChainMemo {
       return end;
     }
 
-    // The same memo for a second chain of the kind, whose walks never meet those of the first
-    // (MPEG frames and APE items): its blocks are held apart from those of lane 0.
-    View Lane(std::int64_t lane) const { return {Memo_, Start_ + lane * LaneSpan}; }
+    // A memo of a second walk along the same blocks, one that comes to another outcome: held in
+    // the same map, its keys SideKeys beyond this view's.
+    View Side() const { return {Memo_, Start_ + SideKeys}; }
 
    private:
     ChainMemo* Memo_;
     std::int64_t Start_;
   };
+
+  // Beyond the positions of any file under scan.
+  static constexpr std::int64_t SideKeys = std::int64_t{1} << 56;
 
   View From(std::int64_t start) { return {this, start}; }
   void Clear() {
@@ -117,8 +120,6 @@ class ChainMemo {
 
  private:
   static constexpr std::int64_t ShortRead = INT64_MIN;
-  // Far beyond any file position: the lanes' blocks never share a key.
-  static constexpr std::int64_t LaneSpan = std::int64_t{1} << 60;
   struct Known {
     std::int64_t End;
     std::int64_t Links;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "extract/saved_copy_patch.h"
 #include "formats/kind_table.h"
@@ -56,6 +58,13 @@ MemoryFileData& SourceData(FakeRun& fake) {
     if (path == "SOURCE.DAT") return *data;
   }
   throw std::logic_error("no file opened");
+}
+
+// The eight hexadecimal digits of the size line.
+std::string HexOf(std::int64_t value) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08llX", static_cast<unsigned long long>(value));
+  return digits;
 }
 
 // ---- The pure part ----
@@ -225,6 +234,69 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
     EXPECT_EQ(fake.Con.Output, "");
     EXPECT_EQ(fake.Run.ScanCursor, row.Hit + ModStep);
   }
+}
+
+struct VariantCase {
+  std::string Tag;
+  std::array<std::uint8_t, ModOrderTableLength> Orders;
+  std::string ChannelLine;  // empty for the tags of four channels, which have none
+  std::int64_t Size;
+};
+
+// One pattern of 4 channels is 1,024 bytes; the one sample of 16 words adds 32 to the header's
+// 1,084.
+TEST(RecogniseModVariant, EachTagMeasuresWithTheChannelsItNames) {
+  const VariantCase cases[] = {
+      {"M!K!", {}, "", 1084 + 1024 + 32},
+      {"M!K!", OrderTableWith(0, 70), "", 1084 + 71 * 1024 + 32},
+      {"FLT4", {}, "", 1084 + 1024 + 32},
+      {"FEST", {}, "", 1084 + 1024 + 32},
+      {"M&K!", {}, "", 1084 + 1024 + 32},
+      {"CD81", {}, "Число каналов: 8\n", 1084 + 2048 + 32},
+      {"OKTA", {}, "Число каналов: 8\n", 1084 + 2048 + 32},
+      {"OCTA", OrderTableWith(5, 1), "Число каналов: 8\n", 1084 + 2 * 2048 + 32},
+      {"CD61", {}, "Число каналов: 6\n", 1084 + 1536 + 32},
+      {"TDZ1", {}, "Число каналов: 1\n", 1084 + 256 + 32},
+      {"TDZ2", {}, "Число каналов: 2\n", 1084 + 512 + 32},
+      {"TDZ3", {}, "Число каналов: 3\n", 1084 + 768 + 32},
+      // Orders 0 and 2 name the 8-channel patterns stored as halves 0+1 and 2+3: four halves,
+      // not the three 8-channel patterns that reading it as "8CHN" would take.
+      {"FLT8", {}, "Число каналов: 8\n", 1084 + 2 * 1024 + 32},
+      {"FLT8", OrderTableWith(1, 2), "Число каналов: 8\n", 1084 + 4 * 1024 + 32},
+  };
+  for (const VariantCase& row : cases) {
+    SCOPED_TRACE(row.Tag + " " + std::to_string(row.Size));
+    const ModFixture song{.Title = "variant", .Tag = row.Tag, .OrderTable = row.Orders};
+    const std::vector<std::uint8_t> module = song.Build();
+    ASSERT_EQ(static_cast<std::int64_t>(module.size()), row.Size) << "the fixture disagrees";
+    FakeRun fake;
+    const std::int64_t hit = Junk + TagHit;
+    fake.Open(ByteBuilder().Append(Embedded(module)).Ascii("tail").Build(), hit);
+    fake.Con.Answers = {"n"};
+    RunRecogniser(fake.Run, RecogniseModVariant);
+    EXPECT_EQ(fake.Con.Output, "\nНайден MOD\n" + row.ChannelLine + TitleLine("variant") +
+                                   "Размер: " + std::to_string(row.Size) + " (" + HexOf(row.Size) +
+                                   "h)\n" +
+                                   "Смещение от начала файла: 100 (00000064h)\n"
+                                   "Изволите записать (Y/N/A/S)? n\n");
+    EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
+  }
+}
+
+TEST(RecogniseModVariant, DropsAnotherTagAndAHeaderBeforeTheFile) {
+  for (const std::string tag : {"M.K.", "FLT5", "TDZ4", "CD71"}) {
+    SCOPED_TRACE(tag);
+    FakeRun fake;
+    fake.Open(Embedded(ModFixture{.Tag = tag}.Build()), Junk + TagHit);
+    RunRecogniser(fake.Run, RecogniseModVariant);
+    EXPECT_EQ(fake.Con.Output, "");
+    EXPECT_EQ(fake.Run.ScanCursor, Junk + TagHit + ModStep);
+  }
+  FakeRun fake;
+  const auto module = ModFixture{.Tag = "FLT4"}.Build();
+  fake.Open(std::vector<std::uint8_t>(module.begin() + 10, module.end()), TagHit - 10);
+  RunRecogniser(fake.Run, RecogniseModVariant);
+  EXPECT_EQ(fake.Con.Output, "");
 }
 
 TEST(RecogniseMod, OrderEntryPastTheSongLengthCountsAsStoredPatterns) {

@@ -10,6 +10,7 @@
 #include "run/entry.h"
 #include "run/recognise_hit.h"
 #include "support/byte_builder.h"
+#include "support/deadline.h"
 #include "support/fakes.h"
 #include "support/mp3_fixture.h"
 #include "support/wav_fixture.h"
@@ -128,7 +129,10 @@ TEST(Mp3Claim, EachFileStartsWithoutClaims) {
   fake.Files.Add("B.DAT", stream);
   fake.Con.Answers = {"n", "n"};
   const std::vector<std::string> arguments = {"*.DAT", "/MP3"};
-  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  {
+    const Deadline deadline(30);  // a hit dropped without its step would be met for ever
+    EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  }
   EXPECT_EQ(FindsIn(fake.Con.Output), 2) << fake.Con.Output;
   const std::string offset = "Смещение от начала файла: " + std::to_string(Lead) + " ";
   const std::size_t first = fake.Con.Output.find(offset);

@@ -469,7 +469,7 @@ RandomCase MakeRandomCase(std::uint32_t seed) {
     byte = below(3) == 0 ? static_cast<std::uint8_t>(NearMissBytes[below(NearMissBytes.size())])
                          : static_cast<std::uint8_t>(below(256));
   }
-  const std::size_t planted = below(40);
+  const std::size_t planted = below(60);
   for (std::size_t i = 0; i < planted && size > 0; ++i) {
     const std::string text = Signature(1 + static_cast<int>(below(SignatureSlotCount)));
     std::size_t at = below(size);

@@ -37,8 +37,10 @@ class FakeConsole final : public Console {
     ScriptOutput = true;
     BreakText = std::move(breakText);
   }
+  void WriteDiagnostic(std::string_view line) override { Diagnostics += line; }
 
   std::string Output;
+  std::string Diagnostics;  // what went to standard error
   std::deque<std::string> Answers;
   bool ShowColours = false;
   // Set by UseScriptOutput: answers are no longer echoed.

@@ -1,5 +1,5 @@
-// The memo's counts of links and its lanes: a walk that joins a remembered one learns how many
-// links lie ahead, and the lanes of one memo never give back each other's walks.
+// The memo's counts of links: a walk that joins a remembered one learns how many links lie
+// ahead.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,21 +34,6 @@ TEST(ChainMemoLinks, AWalkThatJoinsARememberedOneCountsEveryLinkToTheEnd) {
     EXPECT_EQ(later.Links, (1000 - start) / 10);
     EXPECT_LE(reads, ChainMemo::RememberEvery);
   }
-}
-
-TEST(ChainMemoLinks, LanesOfOneMemoKeepTheirWalksApart) {
-  ChainMemo memo;
-  const ChainMemo::View plain = memo.From(500);
-  plain.Remember(0, 100, 3);
-  plain.Lane(1).Remember(0, std::nullopt, 7);
-  EXPECT_EQ(plain.FindReached(0)->End, std::optional<std::int64_t>(100));
-  EXPECT_EQ(plain.FindReached(0)->Links, 3);
-  EXPECT_EQ(plain.Lane(1).FindReached(0)->End, std::nullopt);
-  EXPECT_EQ(plain.Lane(1).FindReached(0)->Links, 7);
-  EXPECT_EQ(memo.From(400).Lane(1).Find(100),
-            std::optional<ChainMemo::Outcome>(ChainMemo::Outcome{}))
-      << "the same block seen from another find";
-  EXPECT_EQ(plain.Lane(2).Find(0), std::nullopt);
 }
 
 }  // namespace
