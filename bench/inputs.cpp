@@ -244,6 +244,7 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::Mp3FramesInApeItems:
       bytes = Mp3FramesInApeItems(MiB);
+      break;
     case HostileKind::ItMarksRepeated:
       bytes = ItMarksRepeated(MiB);
       break;
