@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "input_layout.h"
 #include "oracles.h"
 #include "run/entry.h"
@@ -72,15 +73,21 @@ inline Verdict FuzzWholeRunNewKinds(std::span<const std::uint8_t> input) {
   return FuzzWholeRunWith(NewKindSwitchTexts, input);
 }
 
-// What a recogniser may leave in the ScanCursor: its own step (1 to 17) after the hit, one more
-// after the answer "S", or its step after the end of the file once a copy or patch failed.
-inline Verdict CheckCursorMovedOn(std::int64_t entry, std::int64_t after, std::int64_t fileSize) {
+// What a hit may come to: its row's own step (1 to 17), one more after the answer "S", or the end
+// of the file once a copy or patch failed; never the end of the run, which only a file that
+// cannot be created brings, and the fake file system creates every file.
+inline Verdict CheckOutcome(const HitOutcome& outcome) {
   constexpr std::int64_t LargestStep = 17;
-  const bool stepped = after > entry && after - entry <= LargestStep + 1;
-  const bool endedFile = after > fileSize && after - fileSize <= LargestStep;
-  if (stepped || endedFile) return std::nullopt;
-  return "cursor went from " + std::to_string(entry) + " to " + std::to_string(after) +
-         " in a file of " + std::to_string(fileSize) + " bytes";
+  switch (outcome.Then) {
+    case HitOutcome::Next::StepOn:
+      if (outcome.Step >= 1 && outcome.Step <= LargestStep + 1) return std::nullopt;
+      return "the hit stepped on by " + std::to_string(outcome.Step);
+    case HitOutcome::Next::EndFile:
+      return std::nullopt;
+    case HitOutcome::Next::EndRun:
+      break;
+  }
+  return "the run ended with exit code " + std::to_string(outcome.ExitCode);
 }
 
 // A report, when there is one, begins on a fresh line with its kind line.
@@ -103,34 +110,49 @@ inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::u
   std::copy(signature.begin(), signature.end(), source.begin() + static_cast<std::ptrdiff_t>(hit));
 
   fake.Open(source, static_cast<std::int64_t>(hit));
-  try {
-    fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
-  } catch (const EndOfRun& end) {
-    return "the run ended with exit code " + std::to_string(end.ExitCode);
-  }
-  if (auto broken = CheckCursorMovedOn(static_cast<std::int64_t>(hit), fake.Run.ScanCursor,
-                                       fake.Run.FileSizeSnapshot)) {
-    return broken;
-  }
+  const HitOutcome outcome = fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
+  if (auto broken = CheckOutcome(outcome)) return broken;
   if (auto broken = CheckTerminalSafe(fake.Con.Output)) return broken;
   if (auto broken = CheckReportShape(fake.Con.Output)) return broken;
   return CheckSavedCopies(fake, source);
 }
 
-// The mask matcher as platform.md describes it, by dynamic programming over the whole pattern
-// and name: "*" any run of bytes, "?" one byte, letters without regard to ASCII case.
-inline bool ReferenceGlob(std::string_view pattern, std::string_view name) {
-  const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  // matches[j]: the pattern so far matches the first j bytes of the name.
+// The mask matcher as described for the platform, by dynamic programming over the whole
+// pattern and name: "*" any run of characters, "?" one character, letters without regard to
+// case. Characters are code points, folding ASCII and Cyrillic (А–Я, Ё), when both texts are
+// well-formed UTF-8; bytes, folding ASCII only, otherwise.
+inline std::u32string ReferenceCharacters(std::string_view text, bool utf8) {
+  std::u32string characters;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = !utf8 || lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      point = point * 64 + (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    }
+    characters.push_back(point);
+    at += length;
+  }
+  return characters;
+}
+
+inline bool ReferenceGlob(std::u32string_view pattern, std::u32string_view name, bool utf8) {
+  const auto fold = [utf8](char32_t c) -> char32_t {
+    if (c >= U'a' && c <= U'z') return c - 32;
+    if (utf8 && c >= 0x430 && c <= 0x44F) return c - 32;
+    if (utf8 && c == 0x451) return 0x401;
+    return c;
+  };
+  // matches[j]: the pattern so far matches the first j characters of the name.
   std::vector<bool> matches(name.size() + 1, false);
   matches[0] = true;
-  for (char p : pattern) {
+  for (char32_t p : pattern) {
     std::vector<bool> next(name.size() + 1, false);
     for (std::size_t j = 0; j <= name.size(); ++j) {
-      if (p == '*') {
+      if (p == U'*') {
         next[j] = matches[j] || (j > 0 && next[j - 1]);
       } else if (j > 0 && matches[j - 1]) {
-        next[j] = p == '?' || fold(p) == fold(name[j - 1]);
+        next[j] = p == U'?' || fold(p) == fold(name[j - 1]);
       }
     }
     matches = std::move(next);
@@ -138,11 +160,14 @@ inline bool ReferenceGlob(std::string_view pattern, std::string_view name) {
   return matches[name.size()];
 }
 
-inline bool ReferenceDosMatch(std::string_view pattern, std::string_view name) {
-  if (pattern.empty() || name == "." || name == "..") return false;
-  if (ReferenceGlob(pattern, name)) return true;
-  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-         ReferenceGlob(pattern.substr(0, pattern.size() - 2), name);
+inline bool ReferenceDosMatch(std::string_view patternText, std::string_view nameText) {
+  if (patternText.empty() || nameText == "." || nameText == "..") return false;
+  const bool utf8 = IsWellFormedUtf8(patternText) && IsWellFormedUtf8(nameText);
+  const std::u32string pattern = ReferenceCharacters(patternText, utf8);
+  const std::u32string name = ReferenceCharacters(nameText, utf8);
+  if (ReferenceGlob(pattern, name, utf8)) return true;
+  return pattern.ends_with(U".*") && name.find(U'.') == std::u32string::npos &&
+         ReferenceGlob(std::u32string_view(pattern).substr(0, pattern.size() - 2), name, utf8);
 }
 
 // The mask matcher against the reference, on a pattern and a name split at the first zero byte.

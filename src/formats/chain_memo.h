@@ -13,10 +13,11 @@ namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
 // VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
-// FLAC metadata blocks to the audio and to the first comment block with a title, MPEG audio
-// frames to the end of the stream and (on the side) APE tag items to the footer.
-enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, Mp3 };
-inline constexpr std::size_t ChainKindCount = 5;
+// FLAC metadata blocks to the audio and to the first comment block with a title, the CRCs of
+// the aligned blocks of Ogg pages, MPEG audio frames to the end of the stream and (on the side)
+// APE tag items to the footer.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, Mp3 };
+inline constexpr std::size_t ChainKindCount = 6;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
@@ -93,6 +94,26 @@ class ChainMemo {
       }
       for (const auto& [block, before] : passed) Remember(block, end.End, end.Links - before);
       return end;
+    }
+
+    // A fact of the block at `offset` that is no position (a check sum of its bytes), kept as it
+    // is rather than counted from the find.
+    std::optional<std::int64_t> FindFact(std::int64_t offset) const {
+      if (Memo_ == nullptr || !Memo_->MayHold(Start_ + offset)) return std::nullopt;
+      const auto known = Memo_->Ends_.find(Start_ + offset);
+      if (known == Memo_->Ends_.end()) return std::nullopt;
+      return known->second.End;
+    }
+    void RememberFact(std::int64_t offset, std::int64_t fact) const {
+      if (Memo_ == nullptr) return;
+      if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
+      Memo_->Filter_.set(Filtered(Start_ + offset));
+      Memo_->Ends_[Start_ + offset] = {fact, 0};
+    }
+    // The first offset at or after `offset` whose position in the file is a multiple of
+    // `stride`, a power of two; counted from the find when the view remembers nothing.
+    std::int64_t AlignedFrom(std::int64_t offset, std::int64_t stride) const {
+      return ((Start_ + offset + stride - 1) & -stride) - Start_;
     }
 
     // A memo of a second walk along the same blocks, one that comes to another outcome: held in

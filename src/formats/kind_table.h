@@ -201,6 +201,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".ogg",
      .Kind = OggOtherKind,
      .Step = OggStep,
+     .Chains = ChainKind::OggPages,
      .Claims = ClaimKind::Ogg,
      .Strict = StrictOgg},
     {.Name = "FLAC",

@@ -86,7 +86,6 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRows(run.Table);
   run.RunHit = &RunSlotRow;
-  run.ScanCursor = 0;
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);
   run.Strict = sorted.Strict;
@@ -97,10 +96,11 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
     return 1;
   }
   int exitCode = 0;
-  try {
-    for (const std::string& path : run.FileNameList) ScanFile(run, path);
-  } catch (const EndOfRun& end) {
-    exitCode = end.ExitCode;
+  for (const std::string& path : run.FileNameList) {
+    if (const std::optional<int> runEnd = ScanFile(run, path)) {
+      exitCode = *runEnd;
+      break;
+    }
   }
   run.Out->RunEnds(exitCode);
   return exitCode;

@@ -417,15 +417,14 @@ TEST(RecogniseModTz, CopyGoneBeforeThePatchTakesTheWriteErrorPath) {
     std::erase_if(files.Entries, [](const auto& entry) { return entry.first == "mus_0.mod"; });
   };
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseModTz);
+  EXPECT_EQ(RunRecogniser(fake.Run, RecogniseModTz), EndThisFile());
   const std::string output = fake.Con.Output;
   const std::string copyAndPatch = "Пишем в файл: mus_0.mod\n\aОшибка записи\n";
   ASSERT_GE(output.size(), copyAndPatch.size());
   EXPECT_EQ(output.substr(output.size() - copyAndPatch.size()), copyAndPatch);
   EXPECT_FALSE(fake.Files.Contents("mus_0.mod"));
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  // At the size snapshot, plus the step that the scan loop clamps away.
-  EXPECT_EQ(fake.Run.ScanCursor, fake.Run.FileSizeSnapshot + ModStep);
+  EXPECT_EQ(fake.Run.ScanCursor, fake.Run.FileSizeSnapshot) << "the scan of the file ends";
 }
 
 TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
@@ -433,7 +432,7 @@ TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
   const std::vector<std::uint8_t> copy(1200, 0xAA);
   fake.Files.Add("mus_41.mod", copy);
   fake.Files.Add("mus_42.mod", copy);
-  PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch);
+  EXPECT_EQ(PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch), TransferResult::Complete);
   std::vector<std::uint8_t> expected = copy;
   std::copy_n("CHN", 3, expected.begin() + 1081);
   EXPECT_EQ(fake.Files.Contents("mus_42.mod"), expected);
@@ -445,9 +444,8 @@ TEST(PatchTwilightZone, CopyThatIsNoRegularFileIsAWriteError) {
   FakeRun fake;
   fake.Open(std::vector<std::uint8_t>(5000), 2000);
   fake.Files.Add("mus_0.mod", {}).IsDirectory = true;
-  PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch);
+  EXPECT_EQ(PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch), TransferResult::Failed);
   EXPECT_EQ(fake.Con.Output, "\aОшибка записи\n");
-  EXPECT_EQ(fake.Run.ScanCursor, 5000);
 }
 
 // ---- The slots ----

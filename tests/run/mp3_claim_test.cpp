@@ -85,9 +85,8 @@ TEST(Mp3Claim, HitsInsideTheLastMp3FindAreDroppedUnreadWithTheirStep) {
       ASSERT_EQ(FindsIn(fake.Con.Output), 1);
       const std::string before = fake.Con.Output;
       fake.Run.ScanCursor = row.Hit;
-      RecogniseHit(fake.Run, KindTable[row.Slot]);
+      EXPECT_EQ(RecogniseHit(fake.Run, KindTable[row.Slot]), StepOn(KindTable[row.Slot].Step));
       EXPECT_EQ(FindsIn(fake.Con.Output), row.Found ? 2 : 1);
-      EXPECT_EQ(fake.Run.ScanCursor, row.Hit + KindTable[row.Slot].Step);
       if (!row.Found) {
         EXPECT_EQ(fake.Con.Output, before);
       }
@@ -113,10 +112,8 @@ TEST(Mp3Claim, OnlyTheLastFindClaimsAndADroppedHitClaimsNothing) {
   RecogniseHit(fake.Run, KindTable[FfFbSlot]);
   EXPECT_EQ(FindsIn(fake.Con.Output), 2);
   fake.Run.ScanCursor = std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length());
-  RecogniseHit(fake.Run, KindTable[FfFbSlot]);
+  EXPECT_EQ(RecogniseHit(fake.Run, KindTable[FfFbSlot]), StepOn(UntaggedMp3Step));
   EXPECT_EQ(FindsIn(fake.Con.Output), 3) << "the first find's claim replaced the second's";
-  EXPECT_EQ(fake.Run.ScanCursor,
-            std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length() + 2));
 }
 
 TEST(Mp3Claim, EachFileStartsWithoutClaims) {

@@ -277,11 +277,7 @@ TEST(EngineEquivalence, FilesThatShrinkOrGrowBetweenPasses) {
     Scenario scenario = OneFile(row.Name, bytes, AllStep());
     // Only the first wave resizes the file; later hits of the slot step on.
     scenario.Slots[14] = [first = row.AtFirstWave](RunState& run, Harness& harness) {
-      if (run.ScanCursor == 100) {
-        first(run, harness);
-      } else {
-        run.ScanCursor += 4;
-      }
+      return run.ScanCursor == 100 ? first(run, harness) : StepOn(4);
     };
     ExpectBothAgree({scenario, row.Hits});
   }
