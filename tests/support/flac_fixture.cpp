@@ -96,7 +96,7 @@ std::uint8_t CodeForBits(unsigned bits) {
 std::vector<std::uint8_t> FrameHeader(const FlacFixture& stream, const FlacFrameFixture& frame,
                                       std::uint64_t number) {
   const BlockSizeCode block = CodeForBlockSize(frame.BlockSize);
-  const std::uint8_t rate = CodeForSampleRate(stream.SampleRate);
+  const std::uint8_t rate = stream.SampleRateCode.value_or(CodeForSampleRate(stream.SampleRate));
   const std::uint8_t channels =
       stream.ChannelCode != 0 ? stream.ChannelCode : static_cast<std::uint8_t>(stream.Channels - 1);
   ByteBuilder header;
@@ -110,7 +110,9 @@ std::vector<std::uint8_t> FrameHeader(const FlacFixture& stream, const FlacFrame
   }
   if (block.FieldBytes == 1) header.U8(static_cast<std::uint8_t>(frame.BlockSize - 1));
   if (block.FieldBytes == 2) header.Be16(static_cast<std::uint16_t>(frame.BlockSize - 1));
+  if (rate == 12) header.U8(static_cast<std::uint8_t>(stream.SampleRate / 1000));
   if (rate == 13) header.Be16(static_cast<std::uint16_t>(stream.SampleRate));
+  if (rate == 14) header.Be16(static_cast<std::uint16_t>(stream.SampleRate / 10));
   const std::uint8_t crc = SlowFlacCrc8(header.Bytes());
   return header.U8(frame.BadHeaderCrc ? crc ^ 0x01 : crc).Build();
 }

@@ -42,6 +42,10 @@ struct FlacFrameFixture {
 struct FlacFixture {
   // Every field has a valid default: 8-bit mono at 44.1 kHz, a title, three verbatim frames.
   std::uint32_t SampleRate = 44100;
+  // The frame headers' sample-rate code, when not the one picked for the rate (its own code, or
+  // else 13, the rate in Hz in 16 bits): 0, the rate of STREAMINFO; 12, kHz in 8 bits; 14, tens
+  // of Hz in 16 bits.
+  std::optional<std::uint8_t> SampleRateCode;
   unsigned Channels = 1;
   unsigned BitsPerSample = 8;
   std::uint8_t ChannelCode = 0;  // for two channels: 1, FlacLeftSide, FlacSideRight, FlacMidSide
