@@ -45,12 +45,24 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
   const FlacFrameFixture constant{.Subframe = FlacSubframe::Constant};
   const FlacFrameFixture fixed{.Subframe = FlacSubframe::Fixed};
   const FlacFrameFixture lpc{.Subframe = FlacSubframe::Lpc, .RiceParameter = 2};
+  // Residuals coded every way: in partitions, with 5-bit parameters, escaped to plain samples.
+  const FlacFrameFixture partitioned{.Subframe = FlacSubframe::Fixed, .PartitionOrder = 2};
+  const FlacFrameFixture wideParameter{
+      .Subframe = FlacSubframe::Lpc, .RiceParameter = 20, .FiveBitParameters = true};
+  const FlacFrameFixture escaped{
+      .Subframe = FlacSubframe::Fixed, .PartitionOrder = 1, .EscapeBits = 7};
+  const FlacFrameFixture escapedWide{
+      .Subframe = FlacSubframe::Lpc, .FiveBitParameters = true, .EscapeBits = 9};
   const ShapeCase cases[] = {
       {"verbatim frames", {}},
       {"constant frames", {.Frames = {constant, constant, constant}}},
       {"fixed prediction", {.Frames = {fixed, fixed, fixed}}},
       {"linear prediction", {.Frames = {lpc, lpc, lpc}}},
       {"all four kinds", {.Frames = {constant, {}, fixed, lpc}}},
+      {"residuals in four partitions", {.Frames = {partitioned, partitioned, partitioned}}},
+      {"Rice parameters of five bits", {.Frames = {wideParameter, wideParameter}}},
+      {"escaped partitions", {.Frames = {escaped, escaped, escaped}}},
+      {"escaped partitions after five-bit parameters", {.Frames = {escapedWide, escapedWide}}},
       {"16-bit stereo", {.Channels = 2, .BitsPerSample = 16, .ChannelCode = 1}},
       {"left and side", {.Channels = 2, .ChannelCode = FlacLeftSide, .Frames = {fixed, {}, lpc}}},
       {"side and right", {.Channels = 2, .ChannelCode = FlacSideRight, .Frames = {{}, {}, {}}}},
@@ -201,6 +213,12 @@ TEST(MeasureFlac, FrameThatDoesNotHoldUpEndsTheFindAfterTheLastGoodOne) {
       {"bad frame CRC in frame 2", {.Frames = {{}, {.BadFrameCrc = true}, {}}}, 1},
       {"bad frame CRC in the last frame", {.Frames = {{}, {}, {.BadFrameCrc = true}}}, 2},
       {"frame number skipped", {.Frames = {{}, {.StoredNumber = 2}, {}}}, 1},
+      {"the LPC precision code 1111b in the last frame",
+       {.Frames = {{}, {}, {.Subframe = FlacSubframe::Lpc, .LpcPrecision = 16}}},
+       2},
+      {"the header's reserved bit set in frame 2",
+       {.Frames = {{}, {.HeaderReservedBit = true}, {}}},
+       1},
       {"wasted bits as wide as the samples in the last frame",
        {.Frames = {{}, {}, {.Subframe = FlacSubframe::Constant, .WastedBits = 8}}},
        2},
@@ -262,6 +280,8 @@ TEST(MeasureFlac, StreamWithoutGoodMetadataOrFramesIsDropped) {
       {"first frame's number with no continuation byte after its lead",
        FlacFixture{.Frames = {{.StoredNumberBytes = {{0xC0, 0x00}}}}}.Bytes()},
       {"frames of two channels in a mono stream", FlacFixture{.ChannelCode = FlacLeftSide}.Bytes()},
+      {"frames of the reserved channel code 11",
+       FlacFixture{.Channels = 2, .ChannelCode = 11}.Bytes()},
       {"only the marker", Cut(good, 4)},
   };
   for (const DropCase& row : cases) {
