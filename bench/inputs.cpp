@@ -179,6 +179,22 @@ const char* HostileName(HostileKind kind) {
       return "hostile-it-headers-into-chain";
     case HostileKind::OggChainOfStreams:
       return "hostile-ogg-chain-of-streams";
+    case HostileKind::ItMarksRepeated:
+      return "hostile-it-marks-repeated";
+    case HostileKind::ItFullCounts:
+      return "hostile-it-full-counts";
+    case HostileKind::ItSharedSamples:
+      return "hostile-it-shared-samples";
+    case HostileKind::OggOpenings:
+      return "hostile-ogg-openings";
+    case HostileKind::OggLongPages:
+      return "hostile-ogg-long-pages";
+    case HostileKind::FlacFirstFrames:
+      return "hostile-flac-first-frames";
+    case HostileKind::FlacPaddingStarts:
+      return "hostile-flac-padding-starts";
+    case HostileKind::FlacLongResiduals:
+      return "hostile-flac-long-residuals";
   }
   return "?";
 }
@@ -208,6 +224,30 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::OggChainOfStreams:
       bytes = OggChainOfOnePageStreams(MiB / OggOnePageStreamSize);
+      break;
+    case HostileKind::ItMarksRepeated:
+      bytes = ItMarksRepeated(MiB);
+      break;
+    case HostileKind::ItFullCounts:
+      bytes = ItHeadersOfFullCounts(4 * MiB);
+      break;
+    case HostileKind::ItSharedSamples:
+      bytes = ItModulesSharingCompressedSamples(600, 170, 3000);
+      break;
+    case HostileKind::OggOpenings:
+      bytes = OggOpeningsOfDistinctStreams(19418, 4);
+      break;
+    case HostileKind::OggLongPages:
+      bytes = OggCapturesWithLongPages(4 * MiB);
+      break;
+    case HostileKind::FlacFirstFrames:
+      bytes = FlacUnitsOfFirstFrames(MiB);
+      break;
+    case HostileKind::FlacPaddingStarts:
+      bytes = FlacPaddingOfStreamStarts(4 * MiB);
+      break;
+    case HostileKind::FlacLongResiduals:
+      bytes = FlacLongResidualsOfZeros(MiB);
       break;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

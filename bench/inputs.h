@@ -29,6 +29,14 @@ enum class HostileKind {
   S3mDistinctTables,     // 1 MiB of "SCRM" 8 bytes apart with differing tables
   ItHeadersIntoChain,    // 2,600 "IMPM" headers into one chain of 131,072 empty blocks, dropped
   OggChainOfStreams,     // 1 MiB of one-page Ogg streams chained, every page a find
+  ItMarksRepeated,       // 1 MiB of "IMPM" over and over
+  ItFullCounts,          // 4 MiB of headers 192 bytes apart with 65,535 of every count
+  ItSharedSamples,       // 600 modules sharing 170 compressed samples of 3,000 blocks of 01h
+  OggOpenings,           // 19,418 pages opening streams of distinct serials, then 4 more
+  OggLongPages,          // 4 MiB of "OggS" 00h 02h FFh FFh FFh FFh
+  FlacFirstFrames,       // 1 MiB of 48-byte units: "fLaC", STREAMINFO, a frame header
+  FlacPaddingStarts,     // 4 MiB of PADDING blocks holding "fLaC" and a STREAMINFO
+  FlacLongResiduals,     // 1 MiB of streams 1 KiB apart, a residual of zeros running on
 };
 
 const char* HostileName(HostileKind kind);

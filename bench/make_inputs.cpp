@@ -36,10 +36,14 @@ int main(int argc, char** argv) {
     zephran::bench::WriteInput(input.Kind, size, path.string());
   }
   using zephran::bench::HostileKind;
-  for (const HostileKind kind : {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
-                                 HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
-                                 HostileKind::S3mDistinctTables, HostileKind::ItHeadersIntoChain,
-                                 HostileKind::OggChainOfStreams}) {
+  for (const HostileKind kind :
+       {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
+        HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
+        HostileKind::S3mDistinctTables, HostileKind::ItHeadersIntoChain,
+        HostileKind::OggChainOfStreams, HostileKind::ItMarksRepeated, HostileKind::ItFullCounts,
+        HostileKind::ItSharedSamples, HostileKind::OggOpenings, HostileKind::OggLongPages,
+        HostileKind::FlacFirstFrames, HostileKind::FlacPaddingStarts,
+        HostileKind::FlacLongResiduals}) {
     const std::filesystem::path path =
         directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
     if (std::filesystem::exists(path)) continue;

@@ -36,7 +36,7 @@ printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 1
 # run with /ALL.
 switches_for() {
   case "$(basename "$1")" in
-  ff-syncs-* | hostile-it-* | hostile-ogg-*) echo /ALL ;;
+  ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-*) echo /ALL ;;
   esac
 }
 

@@ -31,6 +31,7 @@ class NullConsole final : public Console {
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override { return std::nullopt; }
   void UseScriptOutput(std::string) override {}
+  void WriteDiagnostic(std::string_view) override {}
   std::uint64_t Written = 0;
 };
 

@@ -37,13 +37,16 @@ inline Verdict CheckSavedCopies(FakeRun& fake, std::span<const std::uint8_t> sou
 
 // The whole run of one file through every enabled recogniser, with scripted answers; the
 // switch mask picks from `switchTexts`.
-inline Verdict FuzzWholeRunWith(std::span<const std::string_view, 8> switchTexts,
+inline Verdict FuzzWholeRunWith(std::span<const std::string_view> switchTexts,
                                 std::span<const std::uint8_t> input) {
   InputReader reader(input);
   FakeRun fake;
   for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
   std::vector<std::string> arguments = {std::string(FuzzedFileName)};
-  const std::uint8_t switchMask = reader.Byte();
+  std::uint32_t switchMask = 0;
+  for (std::size_t k = 0; k < SwitchMaskBytes(switchTexts.size()); ++k) {
+    switchMask |= std::uint32_t{reader.Byte()} << (8 * k);
+  }
   for (std::size_t bit = 0; bit < switchTexts.size(); ++bit) {
     if (switchMask & (1u << bit)) arguments.emplace_back(switchTexts[bit]);
   }
@@ -69,15 +72,21 @@ inline Verdict FuzzWholeRunNewKinds(std::span<const std::uint8_t> input) {
   return FuzzWholeRunWith(NewKindSwitchTexts, input);
 }
 
-// What a recogniser may leave in the ScanCursor: its own step (1 to 17) after the hit, one more
-// after the answer "S", or its step after the end of the file once a copy or patch failed.
-inline Verdict CheckCursorMovedOn(std::int64_t entry, std::int64_t after, std::int64_t fileSize) {
+// What a hit may come to: its row's own step (1 to 17), one more after the answer "S", or the end
+// of the file once a copy or patch failed; never the end of the run, which only a file that
+// cannot be created brings, and the fake file system creates every file.
+inline Verdict CheckOutcome(const HitOutcome& outcome) {
   constexpr std::int64_t LargestStep = 17;
-  const bool stepped = after > entry && after - entry <= LargestStep + 1;
-  const bool endedFile = after > fileSize && after - fileSize <= LargestStep;
-  if (stepped || endedFile) return std::nullopt;
-  return "cursor went from " + std::to_string(entry) + " to " + std::to_string(after) +
-         " in a file of " + std::to_string(fileSize) + " bytes";
+  switch (outcome.Then) {
+    case HitOutcome::Next::StepOn:
+      if (outcome.Step >= 1 && outcome.Step <= LargestStep + 1) return std::nullopt;
+      return "the hit stepped on by " + std::to_string(outcome.Step);
+    case HitOutcome::Next::EndFile:
+      return std::nullopt;
+    case HitOutcome::Next::EndRun:
+      break;
+  }
+  return "the run ended with exit code " + std::to_string(outcome.ExitCode);
 }
 
 // A report, when there is one, begins on a fresh line with its kind line.
@@ -100,15 +109,8 @@ inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::u
   std::copy(signature.begin(), signature.end(), source.begin() + static_cast<std::ptrdiff_t>(hit));
 
   fake.Open(source, static_cast<std::int64_t>(hit));
-  try {
-    fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
-  } catch (const EndOfRun& end) {
-    return "the run ended with exit code " + std::to_string(end.ExitCode);
-  }
-  if (auto broken = CheckCursorMovedOn(static_cast<std::int64_t>(hit), fake.Run.ScanCursor,
-                                       fake.Run.FileSizeSnapshot)) {
-    return broken;
-  }
+  const HitOutcome outcome = fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
+  if (auto broken = CheckOutcome(outcome)) return broken;
   if (auto broken = CheckTerminalSafe(fake.Con.Output)) return broken;
   if (auto broken = CheckReportShape(fake.Con.Output)) return broken;
   return CheckSavedCopies(fake, source);

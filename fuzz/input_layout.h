@@ -23,9 +23,12 @@ inline constexpr std::size_t MaxAnswers = 15;
 // The switches a whole-run input can give, one bit each; none at all enables every slot.
 inline constexpr std::array<std::string_view, 8> SwitchTexts = {"/STM", "/S3M", "/MOD", "/MTM",
                                                                 "/WAV", "/MID", "/VOC", "/xm"};
-// The switch bits of the whole run of the kinds beyond the eight.
-inline constexpr std::array<std::string_view, 8> NewKindSwitchTexts = {
-    "/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT"};
+// The switch bits of the whole run of the kinds beyond the eight, in two mask bytes.
+inline constexpr std::array<std::string_view, 10> NewKindSwitchTexts = {
+    "/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT", "/wv", "/MODX"};
+
+// The mask bytes a whole run reads for `switchCount` switches, one bit each.
+constexpr std::size_t SwitchMaskBytes(std::size_t switchCount) { return (switchCount + 7) / 8; }
 
 // Reads the input front to back; past its end every byte reads as zero.
 class InputReader {
@@ -62,13 +65,16 @@ inline void AppendAnswers(std::vector<std::uint8_t>& input, const AnswerScript& 
   input.insert(input.end(), answers.begin(), answers.end());
 }
 
-// Whole run: answers, a switch mask byte, then the scanned file.
+// Whole run: answers, the switch mask (little-endian, `maskBytes` long), then the scanned file.
 inline std::vector<std::uint8_t> EncodeWholeRun(const AnswerScript& answers,
-                                                std::uint8_t switchMask,
-                                                std::span<const std::uint8_t> file) {
+                                                std::uint16_t switchMask,
+                                                std::span<const std::uint8_t> file,
+                                                std::size_t maskBytes = 1) {
   std::vector<std::uint8_t> input;
   AppendAnswers(input, answers);
-  input.push_back(switchMask);
+  for (std::size_t k = 0; k < maskBytes; ++k) {
+    input.push_back(static_cast<std::uint8_t>(switchMask >> (8 * k)));
+  }
   input.insert(input.end(), file.begin(), file.end());
   return input;
 }

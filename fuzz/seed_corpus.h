@@ -24,6 +24,7 @@
 #include "support/stm_fixture.h"
 #include "support/voc_fixture.h"
 #include "support/wav_fixture.h"
+#include "support/wavpack_fixture.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::fuzzing {
@@ -112,7 +113,7 @@ inline std::vector<Find> AllFinds() {
 // The kinds beyond the eight, as their fixture builders make them, with the variants whose
 // walks differ: compressed IT samples, each IFF form, Ogg codecs and chains, FLAC with its
 // total unknown, MP3 behind each tag version and without one.
-inline std::vector<Find> FindsOfTheSixKinds() {
+inline std::vector<Find> FindsOfTheKindsBeyondTheEight() {
   using namespace zephran::testing;
   const auto ogg = [](const std::vector<OggPage>& pages) { return Serialise(pages).Bytes; };
   ItFixture compressed;
@@ -149,6 +150,10 @@ inline std::vector<Find> FindsOfTheSixKinds() {
        0},
       {"mp3_untagged", Frames(frame, 6), 0},
       {"mp3_untagged", Frames(MpegFrame{.Version = MpegVersion::Mpeg2, .Crc = true}, 6), 0},
+      {"wavpack", WavPackFixture{}.Build(), 0},
+      {"wavpack", WavPackFixture{.BlocksPerGroup = 2, .TotalUnknown = true}.Build(), 0},
+      {"mod_variant", ModFixture{.Tag = "FLT8"}.Build(), 1080},
+      {"mod_variant", ModFixture{.Tag = "TDZ3"}.Build(), 1080},
   };
 }
 
@@ -217,7 +222,11 @@ inline std::vector<SeedInput> BuildSeedCorpus() {
   }
   ByteBuilder newKinds;
   int newKind = 0;
-  for (const Find& find : FindsOfTheSixKinds()) {
+  // "/ALL", and every kind switch of NewKindSwitchTexts one by one.
+  constexpr std::uint16_t AllKinds = 0x40;
+  constexpr std::uint16_t EachKind = 0x33F;
+  constexpr std::size_t NewKindMaskBytes = SwitchMaskBytes(NewKindSwitchTexts.size());
+  for (const Find& find : FindsOfTheKindsBeyondTheEight()) {
     constexpr std::size_t FillerBefore = 33;
     const Bytes file = ByteBuilder().Append(Filler(FillerBefore)).Append(find.Data).Build();
     const auto hit = static_cast<std::uint16_t>(FillerBefore + find.Hit);
@@ -226,14 +235,14 @@ inline std::vector<SeedInput> BuildSeedCorpus() {
       corpus.push_back({"fuzz_recognise_" + find.Name, name + "_seed_" + std::to_string(i),
                         EncodeRecogniserCall(AnswerScripts[i], 0, hit, file)});
     }
-    constexpr std::uint8_t AllKinds = 0x40;  // "/ALL" in NewKindSwitchTexts
-    corpus.push_back({"fuzz_whole_run_new_kinds", name, EncodeWholeRun({0}, AllKinds, file)});
+    corpus.push_back(
+        {"fuzz_whole_run_new_kinds", name, EncodeWholeRun({0}, AllKinds, file, NewKindMaskBytes)});
     newKinds.Append(Filler(100)).Append(find.Data);
   }
   corpus.push_back({"fuzz_whole_run_new_kinds", "every_new_kind_saved",
-                    EncodeWholeRun({2}, 0x40, newKinds.Bytes())});
+                    EncodeWholeRun({2}, AllKinds, newKinds.Bytes(), NewKindMaskBytes)});
   corpus.push_back({"fuzz_whole_run_new_kinds", "each_switch_asked",
-                    EncodeWholeRun({0, 1, 0, 3}, 0x3F, newKinds.Bytes())});
+                    EncodeWholeRun({0, 1, 0, 3}, EachKind, newKinds.Bytes(), NewKindMaskBytes)});
   corpus.push_back({"fuzz_whole_run", "every_kind_saved", EncodeWholeRun({2}, 0, blob.Bytes())});
   corpus.push_back(
       {"fuzz_whole_run", "every_kind_asked", EncodeWholeRun({0, 1, 0, 3}, 0x0F, blob.Bytes())});

@@ -44,6 +44,8 @@ inline constexpr auto RecogniserTargets = std::to_array<RecogniserTarget>({
     {"flac", RecogniseFlac},
     {"mp3_tagged", RecogniseTaggedMp3},
     {"mp3_untagged", RecogniseUntaggedMp3},
+    {"wavpack", RecogniseWavPack},
+    {"mod_variant", RecogniseModVariant},
 });
 
 // The slots (numbered from 1) of the named target's recogniser; nullopt for no target.

@@ -22,6 +22,7 @@ command -v sox >/dev/null || need+=(sox libsox-fmt-all)
 command -v opusdec >/dev/null || need+=(opus-tools)
 command -v flac >/dev/null || need+=(flac)
 command -v mpg123 >/dev/null || need+=(mpg123)
+command -v wvunpack >/dev/null || need+=(wavpack)
 { [ -x "$python" ] && "$python" -c 'import mido' 2>/dev/null; } || need+=(python3-mido)
 command -v zip >/dev/null || need+=(zip)
 export DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1
@@ -34,7 +35,7 @@ fi
 
 read -r -a switches <<<"$("$python" tools/realdata/probe.py --program "$program")"
 has() { [[ " ${switches[*]} " == *" $1 "* ]]; }
-new=(IT AIFF AU OGG FLAC MP3)
+new=(IT AIFF AU OGG FLAC MP3 WV)
 for switch in "${new[@]}" ALL STRICT; do
   has "$switch" || { echo "real_data: /$switch does not work" >&2; exit 1; }
 done

@@ -34,6 +34,8 @@ class Console {
   // From now on the output is read by a script: no colours and no echo of answer lines, and a
   // keyboard break writes `breakText` in place of "^C". Called again, it changes that text.
   virtual void UseScriptOutput(std::string breakText) = 0;
+  // Writes a line to standard error, apart from the report (which may be read by a script).
+  virtual void WriteDiagnostic(std::string_view line) = 0;
 };
 
 }  // namespace zephran

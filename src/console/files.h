@@ -3,17 +3,49 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace zephran {
 
+// The state of an open file as the system tells it, with the moment it was asked for. Two of
+// them show that nothing wrote to the file in between when they agree in every field but
+// TakenAtNs, and both its times lie more than the granularity before the earlier one was taken:
+// a write after that moment would have left a time within the granularity of it or later.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;  // nanoseconds since the epoch, as the file system keeps them
+  std::int64_t ChangedNs = 0;   // the status change (on Windows: the last write of any kind)
+  std::int64_t TakenAtNs = 0;   // the clock just before the system was asked
+  // How coarse the file system keeps its times, with what the clock that stamps them may lag
+  // behind the one read for TakenAtNs.
+  std::int64_t GranularityNs = 0;
+};
+
+// True when `later`, taken after `earlier` of the same open file, proves that the file did not
+// change in between (see FileIdentity).
+inline bool ProvablyUnchanged(const FileIdentity& earlier, const FileIdentity& later) {
+  const auto settled = [&earlier](std::int64_t time) {
+    return time < earlier.TakenAtNs - earlier.GranularityNs;
+  };
+  return earlier.Device == later.Device && earlier.Inode == later.Inode &&
+         earlier.Size == later.Size && earlier.ModifiedNs == later.ModifiedNs &&
+         earlier.ChangedNs == later.ChangedNs && settled(earlier.ModifiedNs) &&
+         settled(earlier.ChangedNs);
+}
+
 class File {
  public:
   virtual ~File() = default;
   // Current size in bytes, or -1 when it cannot be read.
   virtual std::int64_t Size() = 0;
+  // The file's state now (FileIdentity); nullopt when the system cannot tell it, and then
+  // nothing read from the file may be taken to stand for it later.
+  virtual std::optional<FileIdentity> Identify() { return std::nullopt; }
   // Reads up to into.size() bytes at an absolute position; returns the bytes moved, fewer at
   // the end of the file or on an error. A negative position moves nothing.
   virtual std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) = 0;

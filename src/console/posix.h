@@ -25,6 +25,7 @@ class PosixConsole final : public Console {
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
   void UseScriptOutput(std::string breakText) override;
+  void WriteDiagnostic(std::string_view line) override;
 
   // Writes out what is buffered, and the default foreground when colours were used.
   void Finish();
@@ -55,10 +56,11 @@ class PosixConsole final : public Console {
   bool FillInput();
   void TakeLineBytes(std::string_view bytes, AnswerLine& line);
   void KeepLineBytes(std::string_view bytes, AnswerLine& line);
-  bool ColoursShown() const { return OutputIsTerminal_ && !ScriptOutput_; }
+  bool ColoursShown() const { return OutputIsTerminal_ && ColoursWanted_ && !ScriptOutput_; }
   bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
 
   bool OutputIsTerminal_;
+  bool ColoursWanted_;     // neither NO_COLOR nor TERM=dumb says no
   bool OutputNeverWaits_;  // a regular file or /dev/null: never waits for room
   bool InputIsTerminal_;
   bool OutputGone_ = false;  // a pipe nobody reads from any more

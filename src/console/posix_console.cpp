@@ -63,10 +63,20 @@ void WaitUntilReady(int fd, short events) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// The conventions terminals and tools share: NO_COLOR set to anything but the empty text, or
+// TERM "dumb", asks for output without colours.
+bool ColoursWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  const bool refused = noColour != nullptr && noColour[0] != '\0';
+  return !refused && !(term != nullptr && std::string_view(term) == "dumb");
+}
+
 }  // namespace
 
 PosixConsole::PosixConsole()
     : OutputIsTerminal_(isatty(STDOUT_FILENO) == 1),
+      ColoursWanted_(ColoursWanted()),
       OutputNeverWaits_(NeverWaits(STDOUT_FILENO)),
       InputIsTerminal_(isatty(STDIN_FILENO) == 1) {}
 
@@ -94,6 +104,17 @@ void PosixConsole::RestoreSavedAttribute() {
 void PosixConsole::UseScriptOutput(std::string breakText) {
   ScriptOutput_ = true;
   BreakText_ = std::move(breakText);
+}
+
+void PosixConsole::WriteDiagnostic(std::string_view line) {
+  // Standard output first, so that on a shared terminal the line comes where it belongs.
+  Flush();
+  while (!line.empty()) {
+    const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody can be told that standard error failed
+    line.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 void PosixConsole::FlushProgress() {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +25,24 @@ namespace {
 constexpr auto BreakLookInterval = std::chrono::milliseconds(5);
 // How long a thread keeps looking for the other's news before it sleeps.
 constexpr auto SpinLimit = std::chrono::microseconds(200);
+// How coarse a file's times may be: no file system says, and FAT keeps modification times to
+// two seconds, the coarsest in use; it also covers a kernel that stamps times from a clock a
+// tick behind the one read here.
+constexpr std::int64_t TimestampGranularityNs = 2'000'000'000;
 // Bytes copied by one copy_file_range, so that a signal is honoured within a few milliseconds.
 constexpr std::int64_t CopyPieceSize = std::int64_t{8} << 20;
+
+std::int64_t Nanoseconds(const timespec& time) {
+  return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
+#ifdef __APPLE__
+const timespec& ModifiedTime(const struct stat& status) { return status.st_mtimespec; }
+const timespec& ChangedTime(const struct stat& status) { return status.st_ctimespec; }
+#else
+const timespec& ModifiedTime(const struct stat& status) { return status.st_mtim; }
+const timespec& ChangedTime(const struct stat& status) { return status.st_ctim; }
+#endif
 
 // Reads up to into.size() bytes at a position, again after an interruption; the bytes moved,
 // fewer at the end of the file or on an error.
@@ -150,6 +167,19 @@ class PosixFile final : public File {
     struct stat status {};
     if (fstat(Fd_, &status) != 0) return -1;
     return status.st_size;
+  }
+
+  std::optional<FileIdentity> Identify() override {
+    timespec now{};
+    struct stat status {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(Fd_, &status) != 0) return std::nullopt;
+    return FileIdentity{.Device = static_cast<std::uint64_t>(status.st_dev),
+                        .Inode = static_cast<std::uint64_t>(status.st_ino),
+                        .Size = status.st_size,
+                        .ModifiedNs = Nanoseconds(ModifiedTime(status)),
+                        .ChangedNs = Nanoseconds(ChangedTime(status)),
+                        .TakenAtNs = Nanoseconds(now),
+                        .GranularityNs = TimestampGranularityNs};
   }
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {

@@ -24,6 +24,7 @@ class Win32Console final : public Console {
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
   void UseScriptOutput(std::string breakText) override;
+  void WriteDiagnostic(std::string_view line) override;
 
   // Writes out what is buffered, and the saved attribute when colours were used.
   void Finish();

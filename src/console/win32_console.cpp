@@ -60,6 +60,20 @@ bool ColoursRefused() {
   return !EnvironmentValue(L"NO_COLOR").empty() || EnvironmentValue(L"TERM") == L"dumb";
 }
 
+// UTF-8 text to standard error: as wide characters to a console, as bytes elsewhere. Nobody can
+// be told when this fails.
+void WriteToStandardError(std::string_view text) {
+  const HANDLE errors = StandardHandle(STD_ERROR_HANDLE);
+  if (errors == nullptr) return;
+  DWORD written = 0;
+  if (IsConsole(errors)) {
+    const std::wstring wide = WideFromUtf8(text);
+    WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+}
+
 }  // namespace
 
 Win32Console::Win32Console()
@@ -183,17 +197,14 @@ void Win32Console::FailOutput(unsigned long error) {
   std::string reason = text != nullptr ? Utf8FromWide(text) : std::to_string(error);
   LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-  const std::string message = "Ошибка записи на стандартный вывод: " + reason + "\n";
-  if (const HANDLE errors = StandardHandle(STD_ERROR_HANDLE)) {
-    DWORD written = 0;
-    if (IsConsole(errors)) {
-      const std::wstring wide = WideFromUtf8(message);
-      WriteConsoleW(errors, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } else {
-      WriteFile(errors, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
-    }
-  }
+  WriteToStandardError("Ошибка записи на стандартный вывод: " + reason + "\n");
   std::_Exit(1);
+}
+
+void Win32Console::WriteDiagnostic(std::string_view line) {
+  // Standard output first, so that on a shared console the line comes where it belongs.
+  Flush();
+  WriteToStandardError(line);
 }
 
 void Win32Console::HonourBreak() {

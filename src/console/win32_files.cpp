@@ -24,6 +24,16 @@ constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
 // as they may on POSIX.
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// How coarse a file's times may be: FAT keeps modification times to two seconds, the coarsest
+// in use, and a volume does not say which it is.
+constexpr std::int64_t TimestampGranularityNs = 2'000'000'000;
+
+// A FILETIME count (100 ns steps since 1601) as nanoseconds since 1970.
+std::int64_t Nanoseconds(std::int64_t fileTime) {
+  constexpr std::int64_t From1601To1970 = 116444736000000000;
+  return (fileTime - From1601To1970) * 100;
+}
+
 OVERLAPPED At(std::int64_t position) {
   OVERLAPPED at{};
   const auto offset = static_cast<std::uint64_t>(position);
@@ -144,6 +154,28 @@ class Win32File final : public File {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(Handle_, &size)) return -1;
     return size.QuadPart;
+  }
+
+  // Asked of the open handle, whose times are current, not of the directory entry.
+  std::optional<FileIdentity> Identify() override {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    BY_HANDLE_FILE_INFORMATION file{};
+    FILE_BASIC_INFO times{};
+    if (!GetFileInformationByHandle(Handle_, &file) ||
+        !GetFileInformationByHandleEx(Handle_, FileBasicInfo, &times, sizeof times)) {
+      return std::nullopt;
+    }
+    const auto high = [](DWORD upper, DWORD lower) { return std::uint64_t{upper} << 32 | lower; };
+    return FileIdentity{
+        .Device = file.dwVolumeSerialNumber,
+        .Inode = high(file.nFileIndexHigh, file.nFileIndexLow),
+        .Size = static_cast<std::int64_t>(high(file.nFileSizeHigh, file.nFileSizeLow)),
+        .ModifiedNs = Nanoseconds(times.LastWriteTime.QuadPart),
+        .ChangedNs = Nanoseconds(times.ChangeTime.QuadPart),
+        .TakenAtNs =
+            Nanoseconds(static_cast<std::int64_t>(high(now.dwHighDateTime, now.dwLowDateTime))),
+        .GranularityNs = TimestampGranularityNs};
   }
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {

@@ -6,7 +6,7 @@ namespace zephran {
 
 std::optional<char> ReadAnswerLetter(RunState& run) {
   const std::optional<std::string> line = run.Con.ReadLine();
-  run.Window.DropForAFreshView();  // the file may have been rewritten while the question waited
+  run.Window.MayHaveChanged();  // another program may have written to the file meanwhile
   if (!line || line->empty()) return std::nullopt;
   return (*line)[0];
 }

@@ -20,15 +20,18 @@ bool ConfirmOverwrite(RunState& run) {
 
 // Copies block by block from `copied` on; a block is written only once it was read in full,
 // so after a failure the output holds exactly the complete blocks before it.
-void CopyBlocks(RunState& run, File& output, std::int64_t start, std::int64_t size,
-                std::int64_t copied) {
+TransferResult CopyBlocks(RunState& run, File& output, std::int64_t start, std::int64_t size,
+                          std::int64_t copied) {
   while (copied < size) {
     const auto block = static_cast<std::size_t>(std::min(CopyBlockSize, size - copied));
     const std::span<std::uint8_t> bytes(run.ScanBuffer.data(), block);
-    if (ReadChecked(run, *run.SourceFile, start + copied, bytes)) return;
-    if (WriteChecked(run, output, copied, bytes)) return;
+    if (ReadChecked(run, *run.SourceFile, start + copied, bytes) == TransferResult::Failed ||
+        WriteChecked(run, output, copied, bytes) == TransferResult::Failed) {
+      return TransferResult::Failed;
+    }
     copied += static_cast<std::int64_t>(block);
   }
+  return TransferResult::Complete;
 }
 
 // Copies the range inside the system as far as that goes, and the rest block by block from
@@ -36,34 +39,31 @@ void CopyBlocks(RunState& run, File& output, std::int64_t start, std::int64_t si
 // failed, or the system cannot copy between the two files) is cut back to its complete blocks
 // and taken up by the block copy, which meets the failure itself: the output file and the
 // messages are those of a copy block by block from the start. A negative size copies nothing.
-void CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
-  if (size <= 0) return;
+TransferResult CopyRange(RunState& run, File& output, std::int64_t start, std::int64_t size) {
+  if (size <= 0) return TransferResult::Complete;
   const std::int64_t copied = run.SourceFile->CopyTo(output, start, 0, size);
-  if (copied >= size) return;
+  if (copied >= size) return TransferResult::Complete;
   const std::int64_t complete = copied / CopyBlockSize * CopyBlockSize;
   if (complete < copied && !output.Truncate(complete)) {
-    ReportWriteFailure(run);  // the part of a block already written cannot be taken back
-    return;
+    return ReportWriteFailure(run);  // the part of a block already written cannot be taken back
   }
-  CopyBlocks(run, output, start, size, complete);
+  return CopyBlocks(run, output, start, size, complete);
 }
 
 }  // namespace
 
-std::optional<std::string> CopyOut(RunState& run, std::int64_t start, std::int64_t size,
-                                   const std::string& name) {
+CopyResult CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::string& name) {
   run.Out->SaveBegins(name);
   const bool exists = run.Files.Exists(name);
-  if (exists && !ConfirmOverwrite(run)) return std::nullopt;
-  run.Window.DropForAFreshView();  // creating the file may empty the one under scan
+  if (exists && !ConfirmOverwrite(run)) return {};
+  run.Window.MayHaveChanged();  // creating the file may empty the one under scan
   std::unique_ptr<File> output =
       run.Files.CreateOutput(name, exists ? CreateMode::Replace : CreateMode::New);
   if (!output) {
     run.Out->CannotCreate(name);
-    throw EndOfRun{1};
+    return {.Uncreatable = true};
   }
-  CopyRange(run, *output, start, size);
-  return name;
+  return {.Created = name, .Bytes = CopyRange(run, *output, start, size)};
 }
 
 }  // namespace zephran

@@ -6,26 +6,21 @@
 
 namespace zephran {
 
-std::optional<std::string> OfferSave(RunState& run, std::int64_t start, std::int64_t size,
-                                     std::string_view extension) {
-  if (run.SkipAllFlag) return std::nullopt;
-  std::optional<char> answer;
+Offer OfferSave(RunState& run, std::int64_t start, std::int64_t size, std::string_view extension) {
+  if (run.SkipAllFlag) return {};
+  Offer offer;
   if (!run.SaveAllFlag) {
     run.Out->SaveQuestion();
-    answer = ReadAnswerLetter(run);
-    if (AnswerIs(answer, 'S')) {
-      run.SkipAllFlag = true;
-      run.ScanCursor += 1;
-    }
-    if (AnswerIs(answer, 'A')) run.SaveAllFlag = true;
+    offer.Answer = ReadAnswerLetter(run);
+    if (AnswerIs(offer.Answer, 'S')) run.SkipAllFlag = true;
+    if (AnswerIs(offer.Answer, 'A')) run.SaveAllFlag = true;
   }
-  if (AnswerIs(answer, 'Y') || run.SaveAllFlag) {
+  if (AnswerIs(offer.Answer, 'Y') || run.SaveAllFlag) {
     const std::string name = MakeOutputName(run.OutputCounter) + std::string(extension);
-    std::optional<std::string> created = CopyOut(run, start, size, name);
-    ++run.OutputCounter;
-    return created;
+    offer.Copy = CopyOut(run, start, size, name);
+    if (!offer.Copy.Uncreatable) ++run.OutputCounter;
   }
-  return std::nullopt;
+  return offer;
 }
 
 }  // namespace zephran

@@ -6,14 +6,11 @@
 
 namespace zephran {
 
-void PatchSavedCopy(RunState& run, const std::string& savedName, const SavedCopyPatch& patch) {
+TransferResult PatchSavedCopy(RunState& run, const std::string& savedName,
+                              const SavedCopyPatch& patch) {
   const std::unique_ptr<File> copy = run.Files.OpenForPatching(savedName);
-  if (!copy) {
-    ReportWriteFailure(run);
-    return;
-  }
-  // A failure has been reported and has ended the scan of the file; nothing more to do.
-  (void)WriteChecked(run, *copy, patch.Offset, patch.Bytes);
+  if (!copy) return ReportWriteFailure(run);
+  return WriteChecked(run, *copy, patch.Offset, patch.Bytes);
 }
 
 }  // namespace zephran

@@ -11,9 +11,9 @@
 namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
-// VOC blocks to the chain's end, Ogg from the start of a chained group to the end of the find,
-// IT compressed sample blocks ItBlocksPerJump blocks at a time.
-enum class ChainKind { Midi, Voc, Ogg, ItBlocks };
+// VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
+// FLAC metadata blocks to the audio and to the first comment block with a title.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata };
 inline constexpr std::size_t ChainKindCount = 4;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
@@ -76,10 +76,17 @@ class ChainMemo {
       return end;
     }
 
+    // A memo of a second walk along the same blocks, one that comes to another outcome: held in
+    // the same map, its keys SideKeys beyond this view's.
+    View Side() const { return {Memo_, Start_ + SideKeys}; }
+
    private:
     ChainMemo* Memo_;
     std::int64_t Start_;
   };
+
+  // Beyond the positions of any file under scan.
+  static constexpr std::int64_t SideKeys = std::int64_t{1} << 56;
 
   View From(std::int64_t start) { return {this, start}; }
   void Clear() {

@@ -55,7 +55,48 @@ struct Metadata {
   std::optional<std::string> Title;
 };
 
-std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t room) {
+// The metadata block at `offset` as a link of the chain of blocks: the next block, or the
+// audio after the last block; a short read for a block that lies beyond the file or may not
+// follow STREAMINFO. The same block gives the same link from every hit, as room counts from the
+// hit like the offset.
+ChainMemo::Link NextBlock(const OffsetReader& readAt, std::int64_t room, std::int64_t offset) {
+  using Link = ChainMemo::Link;
+  HeaderBytes<BlockHeaderSize> header;
+  if (offset + std::int64_t{BlockHeaderSize} > room || readAt(offset, header.Span())) {
+    return Link::ShortRead();
+  }
+  const std::uint8_t type = header.U8<0>() & BlockTypeMask;
+  const std::int64_t next = offset + std::int64_t{BlockHeaderSize} + header.Be24<1>();
+  if (next > room || type == StreamInfoType || type == InvalidBlockType) return Link::ShortRead();
+  return header.U8<0>() & LastBlockBit ? Link::EndsAt(next) : Link::To(next);
+}
+
+// The TITLE of the VORBIS_COMMENT block at `offset`, read up to FlacMaxCommentBytes.
+std::optional<std::string> CommentTitle(const OffsetReader& readAt, std::int64_t offset,
+                                        std::uint32_t length) {
+  std::vector<std::uint8_t> comments(std::min<std::size_t>(length, FlacMaxCommentBytes));
+  if (readAt(offset + std::int64_t{BlockHeaderSize}, comments)) return std::nullopt;
+  return FindTitleComment(comments);
+}
+
+// The first VORBIS_COMMENT block with a title from the block at `offset` on, along a chain that
+// holds up, as a walk that ends there; a chain without one ends in a short read.
+ChainMemo::Link ToTitledComment(const OffsetReader& readAt, std::int64_t room,
+                                std::int64_t offset) {
+  HeaderBytes<BlockHeaderSize> header;
+  if (readAt(offset, header.Span())) return ChainMemo::Link::ShortRead();
+  if ((header.U8<0>() & BlockTypeMask) == VorbisCommentType &&
+      CommentTitle(readAt, offset, header.Be24<1>())) {
+    return ChainMemo::Link::EndsAt(offset);
+  }
+  return NextBlock(readAt, room, offset);
+}
+
+// The blocks after STREAMINFO: where the audio starts, then the title of the first comment
+// block. Both walks go through `chains`, so that hits on a chain of blocks walked before (block
+// data holding further stream starts) join it instead of walking it to its end.
+std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t room,
+                                     ChainMemo::View chains) {
   StreamStart start;
   if (room < std::int64_t{start.Bytes.size()} || readAt(0, start.Span())) return std::nullopt;
   constexpr std::array<std::uint8_t, MarkerSize> Marker{'f', 'L', 'a', 'C'};
@@ -67,29 +108,21 @@ std::optional<Metadata> ReadMetadata(const OffsetReader& readAt, std::int64_t ro
   }
   Metadata metadata;
   metadata.Info = ParseStreamInfo(start);
-  std::int64_t offset = std::int64_t{start.Bytes.size()};
-  bool last = firstType & LastBlockBit;
-  // Every block moves the offset on by at least its header, so the walk ends with the file.
-  while (!last) {
+  metadata.AudioStart = std::int64_t{start.Bytes.size()};
+  if (firstType & LastBlockBit) return metadata;
+  // Every block moves the offset on by at least its header, so the walks end with the file.
+  const ChainMemo::Outcome audio = chains.Walk(
+      metadata.AudioStart, [&](std::int64_t offset) { return NextBlock(readAt, room, offset); });
+  if (!audio) return std::nullopt;
+  const ChainMemo::Outcome titled = chains.Side().Walk(
+      metadata.AudioStart,
+      [&](std::int64_t offset) { return ToTitledComment(readAt, room, offset); });
+  if (titled) {
     HeaderBytes<BlockHeaderSize> header;
-    if (offset + std::int64_t{BlockHeaderSize} > room || readAt(offset, header.Span())) {
-      return std::nullopt;
-    }
-    const std::uint8_t type = header.U8<0>() & BlockTypeMask;
-    const std::uint32_t length = header.Be24<1>();
-    last = header.U8<0>() & LastBlockBit;
-    offset += BlockHeaderSize;
-    if (offset + length > room || type == StreamInfoType || type == InvalidBlockType) {
-      return std::nullopt;
-    }
-    if (type == VorbisCommentType && !metadata.Title) {
-      std::vector<std::uint8_t> comments(std::min<std::size_t>(length, FlacMaxCommentBytes));
-      if (readAt(offset, comments)) return std::nullopt;
-      metadata.Title = FindTitleComment(comments);
-    }
-    offset += length;
+    if (readAt(*titled, header.Span())) return std::nullopt;
+    metadata.Title = CommentTitle(readAt, *titled, header.Be24<1>());
   }
-  metadata.AudioStart = offset;
+  metadata.AudioStart = *audio;
   return metadata;
 }
 
@@ -223,7 +256,15 @@ class ReadAhead {
     if (offset >= Room_) return {};
     wanted = static_cast<std::size_t>(std::min<std::int64_t>(std::int64_t(wanted), Room_ - offset));
     const std::int64_t bufferEnd = Start_ + std::int64_t(Buffer_.size());
-    if (offset < Start_ || offset + std::int64_t(wanted) > bufferEnd) {
+    if (offset == Start_ && !Buffer_.empty() && offset + std::int64_t(wanted) > bufferEnd) {
+      // More of the same stretch: only the bytes after those at hand are read.
+      const std::size_t had = Buffer_.size();
+      Buffer_.resize(wanted);
+      if (ReadAt_(bufferEnd, std::span(Buffer_).subspan(had))) {
+        Buffer_.clear();
+        return {};
+      }
+    } else if (offset < Start_ || offset + std::int64_t(wanted) > bufferEnd) {
       const std::size_t size = static_cast<std::size_t>(
           std::min<std::int64_t>(std::int64_t(std::max(wanted, Piece)), Room_ - offset));
       Buffer_.resize(size);
@@ -254,46 +295,139 @@ std::size_t VerbatimFrameBound(const FrameHeader& header) {
   return header.Size + header.Channels * (sampleBits / 8 + 8) + 3;
 }
 
-// A bit reader that counts a read past the end as a failure instead of reading.
+// The 1 bits in `bytes`, eight bytes at a time without a population count instruction.
+unsigned OnesIn(std::span<const std::uint8_t> bytes) {
+  unsigned ones = 0;
+  std::size_t at = 0;
+  for (; bytes.size() - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word |= std::uint64_t{bytes[at + i]} << (8 * i);
+    word -= (word >> 1) & 0x5555555555555555u;
+    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    ones += static_cast<unsigned>((word * 0x0101010101010101u) >> 56);
+  }
+  for (; at < bytes.size(); ++at) ones += static_cast<unsigned>(std::popcount(bytes[at]));
+  return ones;
+}
+
+// Reads a frame's bits from the stream, fetching ever more of it (twice as much each time) as
+// the reads go on, up to `limit` bytes from its start; a read past those, or past the end of
+// the file, counts as a failure instead of reading.
 class BitReader {
  public:
-  explicit BitReader(std::span<const std::uint8_t> bytes) : Bytes_(bytes) {}
+  BitReader(ReadAhead& stream, std::int64_t start, std::size_t first, std::size_t limit)
+      : Stream_(stream), Start_(start), Wanted_(std::min(first, limit)), Limit_(limit) {
+    Bytes_ = Stream_.Get(Start_, Wanted_);
+  }
 
   std::uint32_t Read(unsigned count) {  // count <= 32
+    if (!Have(count)) return Fail();
     std::uint32_t value = 0;
-    for (unsigned i = 0; i < count; ++i) value = value << 1 | Bit();
+    for (unsigned i = 0; i < count; ++i) value = value << 1 | BitAt(Position_ + i);
+    Position_ += count;
     return value;
   }
   void Skip(std::uint64_t count) {
-    if (count > BitsLeft()) {
-      OutOfBytes = true;
-      Position_ = Bytes_.size() * 8;
-    } else {
-      Position_ += count;
+    if (!Have(count)) {
+      Fail();
+      return;
+    }
+    Position_ += count;
+  }
+  // The number of 0 bits before the next 1 bit, which is read too. Bytes of zeros are passed
+  // whole.
+  std::uint32_t ReadUnary() {
+    std::uint64_t zeros = 0;
+    while (!OutOfBytes) {
+      if (!Have(1)) return Fail();
+      const std::size_t byte = static_cast<std::size_t>(Position_ / 8);
+      const unsigned used = Position_ % 8;
+      const auto rest = static_cast<std::uint8_t>(Bytes_[byte] << used);
+      if (rest != 0) {
+        const auto ahead = static_cast<unsigned>(std::countl_zero(rest));
+        Position_ += ahead + 1;
+        return static_cast<std::uint32_t>(zeros + ahead);
+      }
+      zeros += 8 - used;
+      const auto from = Bytes_.begin() + static_cast<std::ptrdiff_t>(byte + 1);
+      const auto nonZero = std::find_if(from, Bytes_.end(), [](std::uint8_t b) { return b != 0; });
+      zeros += 8 * static_cast<std::uint64_t>(nonZero - from);
+      Position_ = 8 * static_cast<std::uint64_t>(nonZero - Bytes_.begin());
+    }
+    return 0;
+  }
+  // Passes `count` unary codes with no bits after them: up to and past the count-th 1 bit from
+  // here, counted a byte, or a group of bytes, at a time.
+  void SkipUnaryCodes(std::uint64_t count) {
+    constexpr std::size_t Group = 64;
+    while (count > 0) {
+      if (!Have(1)) {
+        Fail();
+        return;
+      }
+      auto byte = static_cast<std::size_t>(Position_ / 8);
+      if (Position_ % 8 == 0) {
+        for (; Bytes_.size() - byte >= Group; byte += Group) {
+          const unsigned ones = OnesIn(Bytes_.subspan(byte, Group));
+          if (ones >= count) break;
+          count -= ones;
+        }
+        Position_ = 8 * std::uint64_t{byte};
+        if (!Have(1)) {
+          Fail();
+          return;
+        }
+      }
+      auto rest = static_cast<std::uint8_t>(Bytes_[byte] << (Position_ % 8));
+      const auto ones = static_cast<unsigned>(std::popcount(rest));
+      if (ones < count) {
+        count -= ones;
+        Position_ = 8 * (std::uint64_t{byte} + 1);
+        continue;
+      }
+      while (true) {  // the count-th 1 bit lies in this byte
+        const auto zeros = static_cast<unsigned>(std::countl_zero(rest));
+        Position_ += zeros + 1;
+        rest = static_cast<std::uint8_t>(rest << (zeros + 1));
+        if (--count == 0) return;
+      }
     }
   }
-  // The number of 0 bits before the next 1 bit, which is read too.
-  std::uint32_t ReadUnary() {
-    std::uint32_t zeros = 0;
-    while (!OutOfBytes && Bit() == 0) ++zeros;
-    return zeros;
+  std::size_t BytesUsed() const { return static_cast<std::size_t>((Position_ + 7) / 8); }
+  // The frame's first `count` bytes, fetched; empty when they lie beyond what may be read.
+  std::span<const std::uint8_t> First(std::size_t count) {
+    if (!Have(8 * std::uint64_t{count} - Position_)) return {};
+    return Bytes_.first(count);
   }
-  std::size_t BytesUsed() const { return (Position_ + 7) / 8; }
 
   bool OutOfBytes = false;
 
  private:
-  std::uint64_t BitsLeft() const { return Bytes_.size() * 8 - Position_; }
-  std::uint32_t Bit() {
-    if (Position_ >= Bytes_.size() * 8) {
-      OutOfBytes = true;
-      return 0;
+  std::uint32_t Fail() {
+    OutOfBytes = true;
+    Position_ = 8 * std::uint64_t{Bytes_.size()};
+    return 0;
+  }
+  std::uint32_t BitAt(std::uint64_t bit) const {
+    return Bytes_[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8) & 1;
+  }
+  // True when the next `count` bits are at hand, fetching more of the frame if need be.
+  bool Have(std::uint64_t count) {
+    const std::uint64_t needed = (Position_ + count + 7) / 8;
+    while (needed > Bytes_.size()) {
+      if (Bytes_.size() < Wanted_ || Wanted_ >= Limit_ || needed > Limit_) return false;
+      Wanted_ = static_cast<std::size_t>(std::min<std::uint64_t>(
+          Limit_, std::max<std::uint64_t>(needed, std::uint64_t{Wanted_} * 2)));
+      Bytes_ = Stream_.Get(Start_, Wanted_);
     }
-    const std::uint32_t bit = Bytes_[Position_ / 8] >> (7 - Position_ % 8) & 1;
-    ++Position_;
-    return bit;
+    return true;
   }
 
+  ReadAhead& Stream_;
+  std::int64_t Start_;
+  std::size_t Wanted_;
+  std::size_t Limit_;
   std::span<const std::uint8_t> Bytes_;
   std::uint64_t Position_ = 0;
 };
@@ -312,6 +446,10 @@ bool SkipResidual(BitReader& bits, std::uint32_t blockSize, unsigned predictorOr
     const std::uint32_t parameter = bits.Read(parameterBits);
     if (parameter == escape) {
       bits.Skip(std::uint64_t{samples} * bits.Read(5));
+      continue;
+    }
+    if (parameter == 0) {
+      bits.SkipUnaryCodes(samples);
       continue;
     }
     for (std::uint32_t s = 0; s < samples && !bits.OutOfBytes; ++s) {
@@ -355,10 +493,8 @@ bool SkipSubframe(BitReader& bits, std::uint32_t blockSize, unsigned sampleBits)
 
 enum class Parsed { Whole, Invalid, OutOfBytes };
 
-// Walks a frame's subframes bit by bit to find its length; the CRC-16 at its end must hold.
-Parsed ParseFrameLength(std::span<const std::uint8_t> frame, const FrameHeader& header,
-                        std::size_t& length) {
-  BitReader bits(frame);
+// Walks a frame's subframes to find its length; the CRC-16 at its end must hold.
+Parsed ParseFrameLength(BitReader& bits, const FrameHeader& header, std::size_t& length) {
   bits.Skip(header.Size * 8);
   for (unsigned channel = 0; channel < header.Channels; ++channel) {
     const bool side = (header.Layout == ChannelLayout::LeftSide && channel == 1) ||
@@ -370,26 +506,18 @@ Parsed ParseFrameLength(std::span<const std::uint8_t> frame, const FrameHeader& 
   }
   if (bits.OutOfBytes) return Parsed::OutOfBytes;
   length = bits.BytesUsed() + 2;
-  if (length > frame.size()) return Parsed::OutOfBytes;
-  return FlacCrc16(frame.first(length)) == 0 ? Parsed::Whole : Parsed::Invalid;
+  const std::span<const std::uint8_t> frame = bits.First(length);
+  if (frame.empty()) return Parsed::OutOfBytes;
+  return FlacCrc16(frame) == 0 ? Parsed::Whole : Parsed::Invalid;
 }
 
-// The frame's end by its subframes, reading ever more up to FlacMaxFrameBytes.
+// The frame's end by its subframes, read up to FlacMaxFrameBytes.
 std::optional<std::int64_t> FrameEndBySubframes(ReadAhead& stream, std::int64_t start,
                                                 const FrameHeader& header) {
-  for (std::size_t wanted = VerbatimFrameBound(header);; wanted *= 2) {
-    wanted = std::min(wanted, FlacMaxFrameBytes);
-    const std::span<const std::uint8_t> frame = stream.Get(start, wanted);
-    std::size_t length = 0;
-    switch (ParseFrameLength(frame, header, length)) {
-      case Parsed::Whole:
-        return start + std::int64_t(length);
-      case Parsed::Invalid:
-        return std::nullopt;
-      case Parsed::OutOfBytes:
-        if (frame.size() < wanted || wanted == FlacMaxFrameBytes) return std::nullopt;
-    }
-  }
+  BitReader bits(stream, start, VerbatimFrameBound(header), FlacMaxFrameBytes);
+  std::size_t length = 0;
+  if (ParseFrameLength(bits, header, length) != Parsed::Whole) return std::nullopt;
+  return start + std::int64_t(length);
 }
 
 // What a frame must carry to be the next one of the stream.
@@ -437,8 +565,9 @@ std::optional<std::int64_t> FrameEndByNextHeader(ReadAhead& stream, std::int64_t
 
 }  // namespace
 
-std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room) {
-  const std::optional<Metadata> metadata = ReadMetadata(readAt, room);
+std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room,
+                                    ChainMemo::View chains) {
+  const std::optional<Metadata> metadata = ReadMetadata(readAt, room, chains);
   if (!metadata) return std::nullopt;
   const StreamInfo& info = metadata->Info;
   ReadAhead stream(readAt, room);
@@ -472,7 +601,7 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
 }
 
 Recognised RecogniseFlac(const Hit& hit) {
-  const std::optional<FlacFind> flac = MeasureFlac(hit.ReadAt, hit.Room);
+  const std::optional<FlacFind> flac = MeasureFlac(hit.ReadAt, hit.Room, hit.Chains);
   if (!flac) return Dropped();
   return Accepted({.Title = Utf8TitleFrom(flac->Title), .Size = flac->Size});
 }

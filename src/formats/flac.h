@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
@@ -38,7 +39,12 @@ inline constexpr std::size_t FlacMaxFrameBytes = std::size_t{16} << 20;
 // file up to the one marked last, and at least one audio frame follows. The frames are walked
 // up to STREAMINFO's total sample count, or, when that is 0, up to the first position that
 // holds no valid next frame; a stream cut off before its total ends after its last good frame.
-std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room);
+//
+// The walk along the metadata blocks from a block depends only on the bytes from there on, so
+// `chains` remembers where it ended (and where the first comment block lies) for blocks it
+// passed: a hit whose blocks join blocks walked before steps only to a block remembered.
+std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t room,
+                                    ChainMemo::View chains = NoChainMemo());
 
 // The stream at a hit, with its UTF-8 title.
 Recognised RecogniseFlac(const Hit& hit);

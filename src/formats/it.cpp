@@ -60,33 +60,65 @@ struct PointerTables {
   std::int64_t End = 0;  // where the last table ends
 };
 
-// The `count` pointers from pointer `first` on, as far as `bytes` holds them (the caller sizes it
-// for every table).
-std::vector<std::uint32_t> DecodePointers(std::span<const std::uint8_t> bytes, std::size_t first,
-                                          std::size_t count) {
-  std::vector<std::uint32_t> pointers;
-  pointers.reserve(count);
-  for (std::size_t at = first * PointerSize; pointers.size() < count; at += PointerSize) {
-    const auto pointer = Le32At(bytes, at);
-    if (!pointer) break;
-    pointers.push_back(*pointer);
+// What a pointer of a table must leave room for in a module that fits the file: a whole
+// instrument, a sample header, a pattern header unless it is 0 (a pattern stored nowhere).
+struct PointedPart {
+  std::int64_t Size;
+  bool ZeroIsNone;
+
+  bool Fits(std::uint32_t pointer, std::int64_t room) const {
+    return (ZeroIsNone && pointer == 0) || std::int64_t{pointer} + Size <= room;
   }
-  return pointers;
+};
+constexpr PointedPart InstrumentPart{InstrumentSize, false};
+constexpr PointedPart SampleHeaderPart{SampleHeaderSize, false};
+constexpr PointedPart PatternHeaderPart{PatternHeaderSize, true};
+
+// The first pointers read of a table, and how many times more each further read takes.
+constexpr std::size_t FirstPointerRead = 64;
+constexpr std::size_t PointerReadGrowth = 4;
+
+// Reads the `count` pointers of a table at `at` into `pointers`; false when a read falls short
+// or a pointer leaves its part no room, as the module would be dropped for either. The reads
+// grow from FirstPointerRead pointers on, so that a table whose first pointers already fail
+// (the bytes of other headers taken as pointers) costs little, and a whole table is read in
+// a few reads, its bytes once.
+bool ReadPointers(const OffsetReader& readAt, std::int64_t at, std::size_t count,
+                  const PointedPart& part, std::int64_t room,
+                  std::vector<std::uint32_t>& pointers) {
+  pointers.reserve(std::min(count, FirstPointerRead));
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t piece = FirstPointerRead; pointers.size() < count; piece *= PointerReadGrowth) {
+    const std::size_t wanted = std::min(piece, count - pointers.size());
+    bytes.resize(wanted * PointerSize);
+    if (readAt(at + static_cast<std::int64_t>(pointers.size()) * PointerSize, bytes)) return false;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += PointerSize) {
+      const auto pointer = Le32At(bytes, offset);
+      if (!pointer || !part.Fits(*pointer, room)) return false;
+      pointers.push_back(*pointer);
+    }
+  }
+  return true;
 }
 
-std::optional<PointerTables> ReadPointerTables(const OffsetReader& readAt, const ItHeader& header) {
+// The three tables after the order list, or nullopt when they or a part they point at cannot
+// lie within the `room` of the file.
+std::optional<PointerTables> ReadPointerTables(const OffsetReader& readAt, const ItHeader& header,
+                                               std::int64_t room) {
   const std::size_t instruments = header.Le16<InstrumentCountAt>();
   const std::size_t samples = header.Le16<SampleCountAt>();
   const std::size_t patterns = header.Le16<PatternCountAt>();
   const std::int64_t tablesAt = FixedHeaderSize + header.Le16<OrderCountAt>();
-  std::vector<std::uint8_t> bytes(PointerSize * (instruments + samples + patterns));
-  if (readAt(tablesAt, bytes)) return std::nullopt;
-  return PointerTables{
-      .Instruments = DecodePointers(bytes, 0, instruments),
-      .Samples = DecodePointers(bytes, instruments, samples),
-      .Patterns = DecodePointers(bytes, instruments + samples, patterns),
-      .End = tablesAt + static_cast<std::int64_t>(bytes.size()),
-  };
+  const std::int64_t samplesAt = tablesAt + PointerSize * static_cast<std::int64_t>(instruments);
+  const std::int64_t patternsAt = samplesAt + PointerSize * static_cast<std::int64_t>(samples);
+  PointerTables tables{.End = patternsAt + PointerSize * static_cast<std::int64_t>(patterns)};
+  if (tables.End > room ||
+      !ReadPointers(readAt, tablesAt, instruments, InstrumentPart, room, tables.Instruments) ||
+      !ReadPointers(readAt, samplesAt, samples, SampleHeaderPart, room, tables.Samples) ||
+      !ReadPointers(readAt, patternsAt, patterns, PatternHeaderPart, room, tables.Patterns)) {
+    return std::nullopt;
+  }
+  return tables;
 }
 
 struct Message {
@@ -131,6 +163,46 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
   return end;
 }
 
+// A stretch of one byte value, as far as it has been read: blocks whose two length bytes lie in
+// it all have the same length, so a walk crosses them by arithmetic. Kept over the walks of one
+// hit, whose samples often lie in one such stretch (silence, or crafted filler).
+class ByteRun {
+ public:
+  // How far the run of the byte at `at` (of value `value`) reaches, reading no further than
+  // `limit`; at least `at` + 1. nullopt when a read falls short.
+  std::optional<std::int64_t> EndFrom(const OffsetReader& readAt, std::int64_t at,
+                                      std::uint8_t value, std::int64_t limit) {
+    if (value != Value_ || at < Begin_ || at >= End_) {
+      Value_ = value;
+      Begin_ = at;
+      End_ = at + 1;
+      Whole_ = false;
+    }
+    std::vector<std::uint8_t> piece;
+    for (std::size_t wanted = FirstRead; !Whole_ && End_ < limit; wanted *= 2) {
+      piece.resize(static_cast<std::size_t>(
+          std::min<std::int64_t>(limit - End_, std::int64_t(std::min(wanted, LargestRead)))));
+      if (readAt(End_, piece)) return std::nullopt;
+      const auto other = std::find_if(piece.begin(), piece.end(),
+                                      [value](std::uint8_t byte) { return byte != value; });
+      End_ += other - piece.begin();
+      Whole_ = other != piece.end();
+    }
+    return std::min(End_, std::max(limit, at + 1));
+  }
+
+ private:
+  static constexpr std::size_t FirstRead = 4096;
+  static constexpr std::size_t LargestRead = std::size_t{64} << 10;
+  std::uint8_t Value_ = 0;
+  std::int64_t Begin_ = 0;
+  std::int64_t End_ = 0;  // the run holds [Begin_, End_)
+  bool Whole_ = false;    // End_ holds another value, or the file ends there
+};
+
+// Blocks shorter than this many blocks to go are stepped even in a run of one byte value.
+constexpr std::int64_t LeastBlocksByArithmetic = 4;
+
 // Walks `blocks` compressed blocks from `at`. Each block takes at least its two length bytes
 // and the blocks of different samples never share bytes, so all the walks of a module together
 // take no more blocks than the file has pairs of bytes: `blocksLeft` starts there, and a
@@ -141,10 +213,12 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
 // the walk remembers it for every block it steps from, and jumps where an earlier walk
 // remembered it. Every block, so that no choice of lengths can steer a walk past the blocks
 // remembered: a hit whose blocks join a chain walked before steps once, then jumps, and steps
-// the last blocks short of a jump and those beyond where the earlier walks went.
+// the last blocks short of a jump and those beyond where the earlier walks went. A block whose
+// length bytes are equal may begin a run of that byte: the blocks that begin in it are crossed
+// at once.
 std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::int64_t at,
                                               std::int64_t blocks, std::int64_t& blocksLeft,
-                                              ChainMemo::View chains) {
+                                              ChainMemo::View chains, ByteRun& run) {
   if (blocks > blocksLeft) return std::nullopt;
   blocksLeft -= blocks;
   // The blocks of the last ItBlocksPerJump steps, by step number modulo their count.
@@ -160,10 +234,26 @@ std::optional<std::int64_t> CompressedDataEnd(const OffsetReader& readAt, std::i
         continue;
       }
     }
-    stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)] = at;
     HeaderBytes<BlockLengthSize> length;
     if (readAt(at, length.Span())) return std::nullopt;
-    at += BlockLengthSize + length.Le16<0>();
+    const std::int64_t blockSize = BlockLengthSize + length.Le16<0>();
+    if (length.U8<0>() == length.U8<1>() && blocks - b >= LeastBlocksByArithmetic) {
+      // Block j from here starts at at + j * blockSize; its length lies in the run while that
+      // and the next byte do.
+      const auto runEnd =
+          run.EndFrom(readAt, at, length.U8<0>(), at + (blocks - b - 1) * blockSize + 2);
+      if (!runEnd) return std::nullopt;
+      const std::int64_t inRun = std::max<std::int64_t>(0, *runEnd - 2 - at) / blockSize + 1;
+      if (inRun > 1) {
+        const std::int64_t crossed = std::min(inRun, blocks - b);
+        at += crossed * blockSize;
+        b += crossed;
+        steps = 0;
+        continue;
+      }
+    }
+    stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)] = at;
+    at += blockSize;
     ++b;
     if (++steps >= ItBlocksPerJump) {
       chains.Remember(stepsBack[static_cast<std::size_t>(steps % ItBlocksPerJump)], at);
@@ -180,7 +270,8 @@ bool MarkedAsSample(const SampleHeader& header) {
 // The end of a sample header and of its data. A header not marked "IMPS" is no sample a
 // player loads: it has no data, like one whose data flag is clear or whose length is 0.
 std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t headerAt,
-                                      std::int64_t& blocksLeft, ChainMemo::View chains) {
+                                      std::int64_t& blocksLeft, ChainMemo::View chains,
+                                      ByteRun& run) {
   SampleHeader header;
   if (readAt(headerAt, header.Span())) return std::nullopt;
   const std::int64_t headerEnd = headerAt + SampleHeaderSize;
@@ -197,7 +288,7 @@ std::optional<std::int64_t> SampleEnd(const OffsetReader& readAt, std::int64_t h
   const std::int64_t blockSamples = sixteenBit ? SixteenBitBlockSamples : EightBitBlockSamples;
   const std::int64_t blocksPerChannel = (length + blockSamples - 1) / blockSamples;
   const auto dataEnd =
-      CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft, chains);
+      CompressedDataEnd(readAt, dataAt, channels * blocksPerChannel, blocksLeft, chains, run);
   if (!dataEnd) return std::nullopt;
   return std::max(headerEnd, *dataEnd);
 }
@@ -223,7 +314,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
                                 ChainMemo::View chains) {
   ItHeader header;
   if (readAt(0, header.Span())) return std::nullopt;
-  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
+  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header, room);
   if (!tables) return std::nullopt;
   const std::optional<Message> message = FlaggedMessage(header);
   const auto extrasEnd = HeaderExtrasEnd(readAt, header, tables->End, FirstPart(*tables, message));
@@ -235,8 +326,9 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
     end = std::max<std::int64_t>(end, at + InstrumentSize);
   }
   std::int64_t blocksLeft = room / BlockLengthSize;
+  ByteRun run;
   for (const std::uint32_t at : Distinct(tables->Samples)) {
-    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains);
+    const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains, run);
     if (!sampleEnd) return std::nullopt;
     end = std::max(end, *sampleEnd);
   }
@@ -293,13 +385,13 @@ bool SampleHoldsUp(const OffsetReader& readAt, std::uint32_t at) {
 
 // The counts are checked first, so the walk reads at most 255 instrument marks and 3,999
 // sample headers, each distinct one once.
-StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t) {
+StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t size) {
   ItHeader header;
   if (readAt(0, header.Span())) return ItRule::Counts;
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
   // The order list is not judged: an order naming a pattern that is not stored plays as an
-  // empty pattern.
-  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header);
+  // empty pattern. The find holds every part its tables point at.
+  const std::optional<PointerTables> tables = ReadPointerTables(readAt, header, size);
   if (!tables) return ItRule::Instruments;
   for (const std::uint32_t at : Distinct(tables->Instruments)) {
     if (!IsMarked(readAt, at, "IMPI")) return ItRule::Instruments;

@@ -64,9 +64,10 @@ using KindRecogniser = Recognised (*)(const Hit& hit);
 // The kinds whose finds claim their bytes: a hit of the kind that lies inside the last find of
 // the kind in the same file is dropped before its recogniser runs. MPEG audio has no marker of
 // a stream's start, so without this every frame of a found stream would start a stream of its
-// own.
-enum class ClaimKind { Mp3 };
-inline constexpr std::size_t ClaimKindCount = 1;
+// own; the second stream of a multiplexed Ogg group begins with a page that is a valid start of
+// a stream by itself.
+enum class ClaimKind { Mp3, Ogg };
+inline constexpr std::size_t ClaimKindCount = 2;
 
 // The bytes [Begin, End) of the file under scan that the last find of a claiming kind took.
 struct ClaimedBytes {

@@ -18,6 +18,7 @@
 #include "formats/stm.h"
 #include "formats/voc.h"
 #include "formats/wav.h"
+#include "formats/wavpack.h"
 #include "formats/xm.h"
 
 namespace zephran {
@@ -32,6 +33,19 @@ constexpr KindRow Mod1xCh(std::string_view signature) {
           .Signature = signature,
           .Switches = Mod,
           .Recognise = RecogniseMod1xCh,
+          .Extension = ".mod",
+          .Kind = "Найден MOD",
+          .Step = ModStep,
+          .SignatureOffset = ModTagOffset,
+          .Strict = StrictMod};
+}
+
+// The twelve "/MODX" slots: the tags of ModVariants, each where the MOD tag lies.
+constexpr KindRow ModVariantRow(const ModVariant& variant) {
+  return {.Name = "MODX",
+          .Signature = variant.Tag,
+          .Switches = {"/MODX", "/modx"},
+          .Recognise = RecogniseModVariant,
           .Extension = ".mod",
           .Kind = "Найден MOD",
           .Step = ModStep,
@@ -186,7 +200,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".ogg",
      .Kind = OggOtherKind,
      .Step = OggStep,
-     .Chains = ChainKind::Ogg,
+     .Claims = ClaimKind::Ogg,
      .Strict = StrictOgg},
     {.Name = "FLAC",
      .Signature = "fLaC",
@@ -195,6 +209,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".flac",
      .Kind = FlacKind,
      .Step = FlacStep,
+     .Chains = ChainKind::FlacMetadata,
      .Strict = StrictFlac},
     {.Name = "MP3",
      .Signature = "ID3",
@@ -211,6 +226,26 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
     kind_rows::UntaggedMp3(std::string_view("\xFF\xF2", 2)),
     kind_rows::UntaggedMp3(std::string_view("\xFF\xE3", 2)),
     kind_rows::UntaggedMp3(std::string_view("\xFF\xE2", 2)),
+    {.Name = "WV",
+     .Signature = "wvpk",
+     .Switches = {"/WV", "/wv"},
+     .Recognise = RecogniseWavPack,
+     .Extension = WavPackExtension,
+     .Kind = WavPackKind,
+     .Step = WavPackStep,
+     .Strict = StrictWavPack},
+    kind_rows::ModVariantRow(ModVariants[0]),
+    kind_rows::ModVariantRow(ModVariants[1]),
+    kind_rows::ModVariantRow(ModVariants[2]),
+    kind_rows::ModVariantRow(ModVariants[3]),
+    kind_rows::ModVariantRow(ModVariants[4]),
+    kind_rows::ModVariantRow(ModVariants[5]),
+    kind_rows::ModVariantRow(ModVariants[6]),
+    kind_rows::ModVariantRow(ModVariants[7]),
+    kind_rows::ModVariantRow(ModVariants[8]),
+    kind_rows::ModVariantRow(ModVariants[9]),
+    kind_rows::ModVariantRow(ModVariants[10]),
+    kind_rows::ModVariantRow(ModVariants[11]),
 });
 
 inline constexpr std::size_t SignatureSlotCount = KindTable.size();

@@ -1,6 +1,8 @@
 #include "formats/mod.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "formats/byte_fields.h"
 
@@ -49,6 +51,17 @@ bool ReadModHeader(const OffsetReader& readAt, std::span<std::uint8_t> title, Mo
   return false;
 }
 
+// Measures the module the hit found, laid out with `layout`'s channels; `channels` is the text
+// of its channel line, when it has one.
+Recognised MeasureFound(const Hit& hit, ModLayout layout, std::optional<std::string> channels) {
+  HeaderBytes<TitleWidth> title;
+  if (ReadModHeader(hit.ReadAt, title.Span(), layout)) return Dropped();  // short read
+  const std::optional<std::int64_t> size = MeasureMod(layout, hit.Room);
+  if (!size) return Dropped();
+  return Accepted(
+      {.Channels = std::move(channels), .Title = TitleFrom(title.Bytes), .Size = *size});
+}
+
 // Measures the module whose tag the hit found; the channel character, when the tag has one,
 // lies `channelCharAt` into the module.
 Recognised RecogniseTag(const Hit& hit, ModTag tag, std::optional<std::int64_t> channelCharAt) {
@@ -61,13 +74,16 @@ Recognised RecogniseTag(const Hit& hit, ModTag tag, std::optional<std::int64_t> 
   const std::uint8_t digit = channelChar.U8<0>();
   const std::optional<int> channels = ModChannelCount(tag, digit);
   if (!channels) return Dropped();
-  ModLayout layout{.Channels = *channels};
-  HeaderBytes<TitleWidth> title;
-  if (ReadModHeader(hit.ReadAt, title.Span(), layout)) return Dropped();  // short read
-  const std::optional<std::int64_t> size = MeasureMod(layout, hit.Room);
-  if (!size) return Dropped();
-  return Accepted(
-      {.Channels = ChannelText(tag, digit), .Title = TitleFrom(title.Bytes), .Size = *size});
+  return MeasureFound(hit, {.Channels = *channels}, ChannelText(tag, digit));
+}
+
+const ModVariant* FindVariant(std::span<const std::uint8_t> tag) {
+  for (const ModVariant& variant : ModVariants) {
+    if (std::equal(variant.Tag.begin(), variant.Tag.end(), tag.begin(), tag.end())) {
+      return &variant;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -90,10 +106,13 @@ std::optional<int> ModChannelCount(ModTag tag, std::uint8_t channelChar) {
 std::optional<std::int64_t> MeasureMod(const ModLayout& layout, std::int64_t room) {
   const std::int64_t highest =
       *std::max_element(layout.OrderTable.begin(), layout.OrderTable.end());
-  const std::int64_t patternBytes = PatternRows * NoteBytes * layout.Channels;
+  const std::int64_t patternChannels =
+      layout.PairedPatterns ? layout.Channels / 2 : layout.Channels;
+  const std::int64_t patterns = layout.PairedPatterns ? highest + 2 : highest + 1;
   std::int64_t sampleBytes = 0;
   for (const std::uint16_t words : layout.SampleWords) sampleBytes += 2 * std::int64_t{words};
-  const std::int64_t size = ModHeaderSize + (highest + 1) * patternBytes + sampleBytes;
+  const std::int64_t size =
+      ModHeaderSize + patterns * PatternRows * NoteBytes * patternChannels + sampleBytes;
   if (size > room) return std::nullopt;
   return size;
 }
@@ -110,6 +129,19 @@ Recognised RecogniseMod1xCh(const Hit& hit) {
 
 Recognised RecogniseModTz(const Hit& hit) {
   return RecogniseTag(hit, ModTag::DigitTz, DigitBeforeTagAt);
+}
+
+Recognised RecogniseModVariant(const Hit& hit) {
+  if (hit.Start < 0) return Dropped();
+  HeaderBytes<4> tag;
+  if (hit.ReadAt(ModTagOffset, tag.Span())) return Dropped();
+  const ModVariant* variant = FindVariant(tag.Bytes);
+  if (!variant) return Dropped();
+  std::optional<std::string> channels;
+  if (variant->Channels != 4) channels = std::to_string(variant->Channels);
+  return MeasureFound(hit,
+                      {.Channels = variant->Channels, .PairedPatterns = variant->PairedPatterns},
+                      std::move(channels));
 }
 
 namespace {

@@ -30,9 +30,36 @@ enum class ModTag { MK, DigitChn, DigitTz, OneDigitCh };
 // a tag that needs the digits "1".."9" has anything else there.
 std::optional<int> ModChannelCount(ModTag tag, std::uint8_t channelChar);
 
+// The tags of the trackers beyond the four families: the same layout with the channel count the
+// tag names. StarTrekker's "FLT8" stores each 8-channel pattern as two 4-channel patterns in a
+// row, and its order table counts those 4-channel patterns (two per 8-channel one).
+struct ModVariant {
+  std::string_view Tag;
+  int Channels = 4;
+  bool PairedPatterns = false;
+};
+
+inline constexpr std::array<ModVariant, 12> ModVariants = {{
+    {.Tag = "M!K!"},  // ProTracker with more than 64 patterns
+    {.Tag = "FLT4"},
+    {.Tag = "FLT8", .Channels = 8, .PairedPatterns = true},
+    {.Tag = "CD81", .Channels = 8},
+    {.Tag = "OKTA", .Channels = 8},
+    {.Tag = "OCTA", .Channels = 8},
+    {.Tag = "FEST"},  // His Master's Noise
+    {.Tag = "M&K!"},
+    {.Tag = "TDZ1", .Channels = 1},
+    {.Tag = "TDZ2", .Channels = 2},
+    {.Tag = "TDZ3", .Channels = 3},
+    {.Tag = "CD61", .Channels = 6},
+}};
+
 // The header fields that decide a module's size.
 struct ModLayout {
   int Channels = 4;
+  // "FLT8": the patterns stored are 4-channel halves, and the highest order entry + 2 of them
+  // are read, so that the last entry's pair is whole.
+  bool PairedPatterns = false;
   std::array<std::uint8_t, ModOrderTableLength> OrderTable{};  // pattern numbers
   std::array<std::uint16_t, ModSampleCount> SampleWords{};     // sample lengths in 2-byte words
 };
@@ -46,6 +73,8 @@ Recognised RecogniseModMk(const Hit& hit);
 Recognised RecogniseModChn(const Hit& hit);
 Recognised RecogniseMod1xCh(const Hit& hit);
 Recognised RecogniseModTz(const Hit& hit);
+// One recogniser for every tag of ModVariants: it reads the tag to learn the channels.
+Recognised RecogniseModVariant(const Hit& hit);
 
 // What /STRICT holds a module's header to. ProTracker and its successors store at most 128
 // patterns and a song of 1 to 128 positions; a sample's finetune is a nibble, its volume 0..64.
@@ -57,7 +86,8 @@ struct ModRule {
   static constexpr std::string_view Volumes = "sample volumes 0 to 64";
 };
 
-// The rules for every tag: "M.K.", digit + "CHN", digit + "TZ " and "1" + digit + "CH".
+// The rules for every tag: "M.K.", digit + "CHN", digit + "TZ ", "1" + digit + "CH" and the
+// variants.
 StrictBreak StrictMod(const OffsetReader& readAt, std::int64_t size);
 
 }  // namespace zephran

@@ -31,9 +31,14 @@ struct Mp3Find {
   std::int64_t Frames = 0;           // every frame walked, a VBR header frame included
 };
 
-// The find at an "ID3" hit: the tag, the frames right after it, the trailing tags. `room` is
-// the number of bytes from the hit to the end of the file. nullopt when the tag does not hold
-// up or runs past the end, or fewer than MinTaggedMp3Frames frames follow it.
+// ID3v2 tags back to back in front of the frames, all of them taken into the find.
+inline constexpr int MaxId3v2TagsInFront = 4;
+
+// The find at an "ID3" hit: the tag and the ID3v2 tags right after it (up to
+// MaxId3v2TagsInFront in all; the title is the first one's that has a title), the frames right
+// after them, the trailing tags. `room` is the number of bytes from the hit to the end of the
+// file. nullopt when the first tag does not hold up or runs past the end, or fewer than
+// MinTaggedMp3Frames frames follow the tags.
 std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room);
 
 // The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer

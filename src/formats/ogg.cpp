@@ -205,37 +205,22 @@ class StreamGroup {
 
 }  // namespace
 
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
-                                  ChainMemo::View chains) {
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room) {
   Page page;
   if (!ReadPage(readAt, room, 0, page)) return std::nullopt;
   if (!(page.Flags() & BeginsStream) || !page.CrcHolds()) return std::nullopt;
 
   const CodecMark& codec = CodecOf(page.Body());
   CommentPacket comments(page.Serial());
-  bool firstGroup = true;
   StreamGroup group;
   std::int64_t end = 0;
-  std::vector<std::int64_t> groupStarts{0};  // every ChainMemo::RememberEvery-th
-  int groups = 1;
-  // Each page accepted moves the end past it, so the walk ends with the file.
-  while (true) {
-    if (group.Done() && end > 0) {
-      if (!(page.Flags() & BeginsStream)) break;
-      if (const auto known = chains.Find(end)) {
-        end = **known;  // a chain walk always ends somewhere: it never reads short
-        break;
-      }
-      if (groups++ % ChainMemo::RememberEvery == 0) groupStarts.push_back(end);
-      group = StreamGroup();
-      firstGroup = false;
-    }
-    if (!group.Accept(page)) break;
-    if (firstGroup) comments.Take(page);
+  // Each page accepted moves the end past it, so the walk ends with the file at the latest.
+  while (group.Accept(page)) {
+    comments.Take(page);
     end += std::int64_t(page.Bytes.size());
+    if (group.Done()) break;  // a group chained after this one is a find of its own
     if (!ReadPage(readAt, room, end, page) || !page.CrcHolds()) break;
   }
-  for (const std::int64_t start : groupStarts) chains.Remember(start, end);
   return OggFind{.Size = end,
                  .Codec = codec.Codec,
                  .Kind = codec.Kind,
@@ -244,7 +229,7 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
 }
 
 Recognised RecogniseOgg(const Hit& hit) {
-  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room, hit.Chains);
+  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room);
   if (!ogg) return Dropped();
   return Accepted({.Kind = ogg->Kind,
                    .Extension = ogg->Extension,

@@ -1,5 +1,5 @@
 // Ogg streams: pages, each with its CRC, walked from a beginning-of-stream page through every
-// logical stream of its group (and of the groups chained after it) to their last pages.
+// logical stream of its group to their last pages.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
@@ -43,16 +42,12 @@ inline constexpr std::size_t OggMaxCommentBytes = 65536;
 
 // Measures the stream whose first page starts at offset 0 of `readAt`, `room` bytes before
 // the end of the scanned file. nullopt unless that page is a beginning-of-stream page whose CRC
-// holds. The find ends after the last page that holds up: when every stream of the group and of
-// the groups chained after it has had its end-of-stream page, or before a page that is cut
-// short, fails its CRC, is not a page, or belongs to no open stream of the group.
-//
-// The walk from the start of a chained group depends only on the bytes from there on, so
-// `chains` remembers where it ended for the group starts it passed: a hit on a later group of
-// the same chain (every group's first page is a hit of its own) walks its first group and then
-// only as far as the next group start remembered.
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
-                                  ChainMemo::View chains = NoChainMemo());
+// holds. The find ends after the last page that holds up: when every stream of the group has
+// had its end-of-stream page, or before a page that is cut short, fails its CRC, is not a page,
+// or belongs to no open stream of the group. A group that follows (a chained stream, or another
+// Ogg file stored right after this one) is not part of the find: its first page is a hit of
+// its own.
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
 
 // The stream at a hit, with the kind line, extension and UTF-8 title of its first stream.
 Recognised RecogniseOgg(const Hit& hit);

@@ -12,6 +12,38 @@ namespace {
 constexpr std::int64_t ChunkLengthOffset = 4;
 constexpr std::int64_t RiffHeaderSize = 8;  // "RIFF" and the length field itself
 
+// "RIFF", the length and the form type, then the chunks: a name and a 32-bit length each.
+using RiffFormHeader = HeaderBytes<12>;
+constexpr std::int64_t FirstRiffChunkAt = 12;
+using RiffChunkHeader = HeaderBytes<8>;
+constexpr std::int64_t RiffChunkHeaderSize = 8;
+// Writers put the data chunk after the format chunk and a few others at most; a form whose
+// data chunk comes later is measured by its RIFF length alone.
+constexpr int MaxChunksBeforeData = 64;
+
+bool IsWaveForm(const RiffFormHeader& header) {
+  constexpr std::string_view Wave = "WAVE";
+  const auto type = header.Field<8, 4>();
+  return std::equal(type.begin(), type.end(), Wave.begin());
+}
+
+// The end of the "data" chunk of a wave whose chunks up to it lie inside its RIFF length, when
+// the chunk's header does too; nullopt when no such chunk is found or a read falls short.
+std::optional<std::int64_t> DataChunkEnd(const OffsetReader& readAt, std::int64_t riffEnd) {
+  std::int64_t at = FirstRiffChunkAt;
+  for (int walked = 0; walked < MaxChunksBeforeData && at + RiffChunkHeaderSize <= riffEnd;
+       ++walked) {
+    RiffChunkHeader chunk;
+    if (readAt(at, chunk.Span())) return std::nullopt;
+    const std::int64_t dataEnd = at + RiffChunkHeaderSize + chunk.Le32<4>();
+    const auto name = chunk.Field<0, 4>();
+    constexpr std::string_view Data = "data";
+    if (std::equal(name.begin(), name.end(), Data.begin())) return dataEnd;
+    at = dataEnd + (chunk.Le32<4>() & 1);  // an odd length is followed by a pad byte
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t room) {
@@ -20,11 +52,23 @@ std::optional<std::int64_t> MeasureWav(std::uint32_t chunkLength, std::int64_t r
   return size;
 }
 
-Recognised RecogniseWav(const Hit& hit) {
-  HeaderBytes<4> length;
-  if (hit.ReadAt(ChunkLengthOffset, length.Span())) return Dropped();
-  return AcceptedSize(MeasureWav(length.Le32<0>(), hit.Room));
+// Some writers never update the RIFF length after writing the sound: it stays at the header
+// alone, or a few bytes short, while the data chunk holds the whole sound. The find then ends
+// where the data chunk ends, as players read it, when that end lies within the file.
+std::optional<std::int64_t> MeasureWave(const OffsetReader& readAt, std::int64_t room) {
+  RiffFormHeader header;
+  if (readAt(0, header.Span().first(ChunkLengthOffset + 4))) return std::nullopt;
+  const std::optional<std::int64_t> riffSize = MeasureWav(header.Le32<ChunkLengthOffset>(), room);
+  if (!riffSize || *riffSize < FirstRiffChunkAt || readAt(0, header.Span()) ||
+      !IsWaveForm(header)) {
+    return riffSize;
+  }
+  const std::optional<std::int64_t> dataEnd = DataChunkEnd(readAt, *riffSize);
+  if (dataEnd && *dataEnd > *riffSize && *dataEnd <= room) return dataEnd;
+  return riffSize;
 }
+
+Recognised RecogniseWav(const Hit& hit) { return AcceptedSize(MeasureWave(hit.ReadAt, hit.Room)); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "extract/json_report.h"
 #include "run/file_list.h"
+#include "run/help_text.h"
 #include "run/kind_list.h"
 #include "run/signature_table.h"
 #include "scan/scan_file.h"
@@ -21,6 +22,10 @@ namespace {
 struct SortedArguments {
   std::vector<std::string> ForTable;  // the mask and every other argument
   std::vector<std::string> ExtraFiles;
+  // Neither a switch text nor the name of anything that exists: ignored (and counted for the
+  // table), but said on standard error, so that a mistyped switch does not search nothing
+  // without a word.
+  std::vector<std::string> Unknown;
   bool Strict = false;
   bool Json = false;  // the report for scripts
 };
@@ -41,12 +46,13 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
       sorted.ExtraFiles.push_back(argument);
     } else if (isSwitch || !files.Exists(argument)) {
       sorted.ForTable.push_back(argument);
+      if (!isSwitch) sorted.Unknown.push_back(argument);
     }
   }
   return sorted;
 }
 
-// "--help" or "--version" alone asks for the usage text or the banner, unless it names a file:
+// "--help", "-h" or "--version" alone asks for the help or the banner, unless it names a file:
 // the first argument is a mask, and a mask that matches a file is scanned.
 bool IsLoneOption(FileSystem& files, std::span<const std::string> arguments,
                   std::string_view option) {
@@ -68,14 +74,18 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
       arguments.empty() ? SortedArguments{} : SortArguments(run.Files, arguments);
   if (sorted.Json) run.Out = std::make_unique<JsonReport>(run.Con);
   run.Out->Banner();
-  if (arguments.empty() || IsLoneOption(run.Files, arguments, "--help")) {
+  if (arguments.empty()) {
     run.Out->Usage();
     return 0;
   }
+  if (IsLoneOption(run.Files, arguments, "--help") || IsLoneOption(run.Files, arguments, "-h")) {
+    run.Con.Write(HelpText());
+    return 0;
+  }
+  for (const std::string& argument : sorted.Unknown) WarnUnknownArgument(run.Con, argument);
   if (IsLoneOption(run.Files, arguments, "--version")) return 0;
   BindRows(run.Table);
   run.RunHit = &RunSlotRow;
-  run.ScanCursor = 0;
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);
   run.Strict = sorted.Strict;
@@ -86,10 +96,11 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
     return 1;
   }
   int exitCode = 0;
-  try {
-    for (const std::string& path : run.FileNameList) ScanFile(run, path);
-  } catch (const EndOfRun& end) {
-    exitCode = end.ExitCode;
+  for (const std::string& path : run.FileNameList) {
+    if (const std::optional<int> runEnd = ScanFile(run, path)) {
+      exitCode = *runEnd;
+      break;
+    }
   }
   run.Out->RunEnds(exitCode);
   return exitCode;

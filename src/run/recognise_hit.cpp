@@ -1,5 +1,6 @@
 #include "run/recognise_hit.h"
 
+#include "extract/answer.h"
 #include "extract/offer_save.h"
 #include "extract/saved_copy_patch.h"
 #include "scan/block_io.h"
@@ -50,16 +51,28 @@ bool KeptByRun(const RunState& run, const KindRow& row, const OffsetReader& read
   return !run.Strict || !row.Strict || !row.Strict(readAt, *find.Size);
 }
 
+// What became of a find once it was offered: the file or the run ends after a failure, and
+// the next pass begins one byte further on after "S".
+HitOutcome AfterOffer(RunState& run, const KindRow& row, const Offer& offer, std::int64_t step) {
+  if (offer.Copy.Uncreatable) return EndTheRun(1);
+  TransferResult written = offer.Copy.Bytes;
+  if (const std::optional<std::string>& saved = offer.Copy.Created) {
+    if (row.PatchAfterSave &&
+        PatchSavedCopy(run, *saved, *row.PatchAfterSave) == TransferResult::Failed)
+      written = TransferResult::Failed;
+    run.Out->Saved(*saved);
+  }
+  if (written == TransferResult::Failed) return EndThisFile();
+  return StepOn(AnswerIs(offer.Answer, 'S') ? step + 1 : step);
+}
+
 }  // namespace
 
-void RecogniseHit(RunState& run, const KindRow& row) {
+HitOutcome RecogniseHit(RunState& run, const KindRow& row) {
   const std::int64_t start = run.ScanCursor - row.SignatureOffset;
   ClaimedBytes* const claim =
       row.Claims ? &run.Claims[static_cast<std::size_t>(*row.Claims)] : nullptr;
-  if (claim && claim->Hold(start)) {  // part of a find already made: dropped unread
-    run.ScanCursor += row.Step;
-    return;
-  }
+  if (claim && claim->Hold(start)) return StepOn(row.Step);  // in a find made: dropped unread
   CompletedFinds finds(run, row, start);
   Unannounced unannounced;
   FindAnnouncer& announce = run.Strict ? static_cast<FindAnnouncer&>(unannounced) : finds;
@@ -71,16 +84,13 @@ void RecogniseHit(RunState& run, const KindRow& row) {
                  : NoChainMemo();
   Recognised result =
       row.Recognise({readAt, start, run.FileSizeSnapshot - start, announce, chains});
-  if (result.Found && KeptByRun(run, row, readAt, *result.Found)) {
-    Find& find = *result.Found;
-    finds.Complete(find);
-    finds.ShowCompleted(find);
-    if (claim) *claim = {start, start + *find.Size};  // saved or not
-    const std::optional<std::string> saved = OfferSave(run, start, *find.Size, find.Extension);
-    if (saved && row.PatchAfterSave) PatchSavedCopy(run, *saved, *row.PatchAfterSave);
-    if (saved) run.Out->Saved(*saved);
-  }
-  run.ScanCursor += result.Step.value_or(row.Step);  // to whatever OfferSave left there
+  const std::int64_t step = result.Step.value_or(row.Step);
+  if (!result.Found || !KeptByRun(run, row, readAt, *result.Found)) return StepOn(step);
+  Find& find = *result.Found;
+  finds.Complete(find);
+  finds.ShowCompleted(find);
+  if (claim) *claim = {start, start + *find.Size};  // saved or not
+  return AfterOffer(run, row, OfferSave(run, start, *find.Size, find.Extension), step);
 }
 
 }  // namespace zephran

@@ -7,8 +7,8 @@
 namespace zephran {
 
 // Runs the row's recogniser at the hit under the ScanCursor: reads through ReadQuiet, reports
-// a find, offers it for saving, patches the saved copy when the row asks for it, and steps the
-// cursor on.
-void RecogniseHit(RunState& run, const KindRow& row);
+// a find, offers it for saving, patches the saved copy when the row asks for it, and says how
+// far the cursor steps on, or which failure ends the file or the run.
+HitOutcome RecogniseHit(RunState& run, const KindRow& row);
 
 }  // namespace zephran

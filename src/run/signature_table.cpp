@@ -31,7 +31,9 @@ void BindRows(SignatureTable& table) {
   for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) table[slot].Row = &KindTable[slot];
 }
 
-void RunSlotRow(RunState& run, std::size_t slot) { RecogniseHit(run, *run.Table[slot].Row); }
+HitOutcome RunSlotRow(RunState& run, std::size_t slot) {
+  return RecogniseHit(run, *run.Table[slot].Row);
+}
 
 bool IsSwitchText(std::string_view argument) {
   return IsAllKinds(argument) || IsModifier(argument) ||

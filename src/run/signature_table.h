@@ -42,7 +42,7 @@ inline constexpr auto ModifierSwitches =
 void BindRows(SignatureTable& table);
 
 // The run's HitRunner: runs the row of the hit's slot.
-void RunSlotRow(RunState& run, std::size_t slot);
+HitOutcome RunSlotRow(RunState& run, std::size_t slot);
 
 // True for a switch text of any row, for "/ALL" and for a modifier, in either spelling ("/MOD",
 // "/mod", ...).

@@ -2,23 +2,22 @@
 
 namespace zephran {
 
-bool ReadChecked(RunState& run, File& file, std::int64_t position, std::span<std::uint8_t> into) {
-  if (file.ReadAt(position, into) == into.size()) return false;
+TransferResult ReadChecked(RunState& run, File& file, std::int64_t position,
+                           std::span<std::uint8_t> into) {
+  if (file.ReadAt(position, into) == into.size()) return TransferResult::Complete;
   run.Out->Failed(Failure::Read);
-  run.ScanCursor = run.FileSizeSnapshot;
-  return true;
+  return TransferResult::Failed;
 }
 
-bool WriteChecked(RunState& run, File& file, std::int64_t position,
-                  std::span<const std::uint8_t> bytes) {
-  if (file.WriteAt(position, bytes) == bytes.size()) return false;
-  ReportWriteFailure(run);
-  return true;
+TransferResult WriteChecked(RunState& run, File& file, std::int64_t position,
+                            std::span<const std::uint8_t> bytes) {
+  if (file.WriteAt(position, bytes) == bytes.size()) return TransferResult::Complete;
+  return ReportWriteFailure(run);
 }
 
-void ReportWriteFailure(RunState& run) {
+TransferResult ReportWriteFailure(RunState& run) {
   run.Out->Failed(Failure::Write);
-  run.ScanCursor = run.FileSizeSnapshot;
+  return TransferResult::Failed;
 }
 
 bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {

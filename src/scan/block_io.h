@@ -1,4 +1,4 @@
-// Block transfers that report a shortfall: true means fewer bytes moved than asked for.
+// Block transfers that report a shortfall.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +8,23 @@
 
 namespace zephran {
 
+// What a checked transfer came to. A failure has been reported, and ends the scan of the file
+// under scan: the caller hands that on (EndThisFile).
+enum class [[nodiscard]] TransferResult{Complete, Failed};
+
 // Reads into.size() bytes at an absolute position of the file. On a shortfall writes BEL and
-// "Ошибка чтения", moves the ScanCursor to the FileSizeSnapshot and returns true.
-[[nodiscard]] bool ReadChecked(RunState& run, File& file, std::int64_t position,
-                               std::span<std::uint8_t> into);
+// "Ошибка чтения" and fails.
+TransferResult ReadChecked(RunState& run, File& file, std::int64_t position,
+                           std::span<std::uint8_t> into);
 
 // Writes the bytes at an absolute position of the file. On a shortfall writes BEL and
-// "Ошибка записи", moves the ScanCursor to the FileSizeSnapshot and returns true.
-[[nodiscard]] bool WriteChecked(RunState& run, File& file, std::int64_t position,
-                                std::span<const std::uint8_t> bytes);
+// "Ошибка записи" and fails.
+TransferResult WriteChecked(RunState& run, File& file, std::int64_t position,
+                            std::span<const std::uint8_t> bytes);
 
-// WriteChecked's failure path, for a write that failed some other way (a file that did not
-// open, an output that could not be cut back): BEL, "Ошибка записи", and the ScanCursor to the
-// FileSizeSnapshot.
-void ReportWriteFailure(RunState& run);
+// WriteChecked's failure, for a write that failed some other way (a file that did not open, an
+// output that could not be cut back): BEL and "Ошибка записи".
+TransferResult ReportWriteFailure(RunState& run);
 
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes
 // nothing else: the recogniser drops the hit with its own step.

@@ -61,6 +61,10 @@ std::string FormatHex32(std::int64_t value) {
   return digits;
 }
 
+void WarnUnknownArgument(Console& con, std::string_view argument) {
+  con.WriteDiagnostic(std::string(UnknownArgumentMessage) + PrintablePath(argument) + "\n");
+}
+
 void PrintKindLine(Console& con, std::string_view kind) {
   con.Write("\n");
   con.Write(kind);

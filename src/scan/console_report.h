@@ -20,6 +20,10 @@ void PrintChannelLine(Console& con, std::string_view channels);
 void PrintTitleLine(Console& con, const FindTitle& title);
 void PrintSizeAndOffsetLines(Console& con, std::int64_t size, std::int64_t start);
 
+// The line on standard error for an argument that is neither a switch nor the name of anything
+// that exists; the report itself, console or JSON, stays as it is.
+void WarnUnknownArgument(Console& con, std::string_view argument);
+
 class ConsoleReport final : public Report {
  public:
   explicit ConsoleReport(Console& console) : Con_(console) {}

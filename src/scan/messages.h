@@ -19,6 +19,9 @@ inline constexpr std::string_view UsageMessage =
     "Примеры: ZEPHRAN.EXE *.dat\n"
     "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n";
 
+// On standard error, before the argument: one that is neither a switch nor a file.
+inline constexpr std::string_view UnknownArgumentMessage = "Неизвестный ключ или файл: ";
+
 // Failures, each after a Bel.
 inline constexpr std::string_view NoFilesMessage = "Не найдено файлов для обработки";
 inline constexpr std::string_view CannotOpenFileMessage = "Не могу открыть файл";  // + " " + name

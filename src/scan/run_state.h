@@ -34,7 +34,8 @@ struct RunState {
   // The file under scan; only ScanFile opens and closes it.
   std::unique_ptr<File> SourceFile;
   // Absolute position in the SourceFile: where a pass begins, and during a recogniser call the
-  // first byte of the matched signature.
+  // first byte of the matched signature. Only the scan loop moves it, as each hit's outcome
+  // asks.
   std::int64_t ScanCursor = 0;
   // Size of the SourceFile, read afresh at the start of every scan pass.
   std::int64_t FileSizeSnapshot = 0;
@@ -53,11 +54,6 @@ struct RunState {
   bool SkipAllFlag = false;
   // "/STRICT": every find must also keep its kind's header rules (formats/strict.h).
   bool Strict = false;
-};
-
-// Thrown to end the run at once with an exit code; caught by the entry routine only.
-struct EndOfRun {
-  int ExitCode;
 };
 
 }  // namespace zephran

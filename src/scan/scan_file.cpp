@@ -1,6 +1,7 @@
 #include "scan/scan_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
@@ -23,7 +24,7 @@ namespace {
 
 static_assert(MaxSignatureLength <= ScanLookAhead + 1);
 
-enum class PassResult { FileDone, Restart };
+enum class PassResult { FileDone, Restart, RunEnds };
 
 constexpr auto ChunkSize = static_cast<std::int64_t>(ScanChunkSize);
 constexpr auto ChunkReadSize = static_cast<std::int64_t>(ScanBufferSize);
@@ -70,12 +71,20 @@ class SpinnerSteps {
   std::int64_t Drawn_ = 0;
 };
 
-void HandleHit(RunState& run, std::int64_t position, std::size_t slot) {
+// Runs the slot's row at the hit and moves the cursor on as its outcome asks; a hit that ends
+// the run keeps its exit code in `runEnd` and leaves the report where the failure left it.
+PassResult HandleHit(RunState& run, std::int64_t position, std::size_t slot,
+                     std::optional<int>& runEnd) {
   run.ScanCursor = position;
   run.Out->HitBegins();
-  run.RunHit(run, slot);
+  const HitOutcome outcome = run.RunHit(run, slot);
+  if (outcome.Then == HitOutcome::Next::EndRun) {
+    runEnd = outcome.ExitCode;
+    return PassResult::RunEnds;
+  }
   run.Out->HitEnds();
-  run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
+  run.ScanCursor = CursorAfter(position, outcome, run.FileSizeSnapshot);
+  return PassResult::Restart;
 }
 
 PassResult EndOfFile(RunState& run) {
@@ -87,18 +96,19 @@ PassResult EndOfFile(RunState& run) {
 // window met a read that fell short, so that the failing chunk is read, and reported, exactly
 // where and when the chunked scan would read it.
 PassResult ScanChunkByChunk(RunState& run, const SignatureSearch& search, const PassChunks& chunks,
-                            std::int64_t first, SpinnerSteps& steps) {
+                            std::int64_t first, SpinnerSteps& steps, std::optional<int>& runEnd) {
   for (std::int64_t k = first; k < chunks.Count(); ++k) {
     steps.Through(k);
     const auto readSize = static_cast<std::size_t>(chunks.ReadEnd(k) - chunks.ChunkStart(k));
     const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), readSize);
-    if (ReadChecked(run, *run.SourceFile, chunks.ChunkStart(k), bytesRead)) {
+    if (ReadChecked(run, *run.SourceFile, chunks.ChunkStart(k), bytesRead) ==
+        TransferResult::Failed) {
       return PassResult::FileDone;  // the read error has been reported
     }
     const auto chunkLength = static_cast<std::size_t>(chunks.ChunkLength(k));
     if (auto hit = search.FindFirst(bytesRead, 0, chunkLength)) {
-      HandleHit(run, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position), hit->Slot);
-      return PassResult::Restart;
+      return HandleHit(run, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position),
+                       hit->Slot, runEnd);
     }
   }
   return EndOfFile(run);
@@ -127,7 +137,7 @@ void SearchWindow(ScanWindow& window, const SignatureSearch& search, std::int64_
 
 // One pass from the ScanCursor: ends at the first chunk that holds a hit, or at the end of the
 // file, with the spinner steps, messages and hit of the chunked scan.
-PassResult ScanPass(RunState& run, const SignatureSearch& search) {
+PassResult ScanPass(RunState& run, const SignatureSearch& search, std::optional<int>& runEnd) {
   run.FileSizeSnapshot = run.SourceFile->Size();
   if (run.ScanCursor > run.FileSizeSnapshot) {
     run.Out->Failed(Failure::Critical);
@@ -146,8 +156,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
       const std::int64_t chunk = chunks.ChunkOf(learned.SearchedTo);
       if (chunks.ReadEnd(chunk) <= window.End()) {
         steps.Through(chunk);
-        HandleHit(run, learned.SearchedTo, *learned.FoundSlot);
-        return PassResult::Restart;
+        return HandleHit(run, learned.SearchedTo, *learned.FoundSlot, runEnd);
       }
     } else if (learned.SearchedTo == chunks.End) {
       steps.Through(chunks.Count() - 1);
@@ -158,7 +167,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search) {
     if (window.ShortRead()) {
       const std::int64_t failing = chunks.FirstReadingPast(window.End());
       window.Drop();
-      return ScanChunkByChunk(run, search, chunks, failing, steps);
+      return ScanChunkByChunk(run, search, chunks, failing, steps, runEnd);
     }
     window.MoveOn(learned.SearchedTo);
   }
@@ -176,15 +185,15 @@ struct WindowForFile {
 
 }  // namespace
 
-void ScanFile(RunState& run, const std::string& path) {
+std::optional<int> ScanFile(RunState& run, const std::string& path) {
   if (path == "REALITY.FC") {
     run.Out->FileRefused(path);
-    return;
+    return std::nullopt;
   }
   run.SourceFile = run.Files.OpenForReading(path);
   if (!run.SourceFile) {
     run.Out->FileUnopened(path);
-    return;
+    return std::nullopt;
   }
   run.Out->FileBegins(path, run.SourceFile->Size());
   CheckExecutable(run);
@@ -192,12 +201,14 @@ void ScanFile(RunState& run, const std::string& path) {
   run.SpinnerPhase = 0;
   run.Claims = {};
   const SignatureSearch search(run.Table);
+  std::optional<int> runEnd;
   {
     const WindowForFile window(run.Window);
-    while (ScanPass(run, search) == PassResult::Restart) {
+    while (ScanPass(run, search, runEnd) == PassResult::Restart) {
     }
   }
   run.SourceFile.reset();
+  return runEnd;
 }
 
 }  // namespace zephran

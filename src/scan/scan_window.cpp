@@ -55,10 +55,22 @@ void ScanWindow::StartAt(std::int64_t position) {
   Learned = Progress{position, position, std::nullopt};
 }
 
+void ScanWindow::SettleDoubt() {
+  if (!InDoubt_) return;
+  InDoubt_ = false;
+  if (Source_ != nullptr && IdentityWhenRead_) {
+    const std::optional<FileIdentity> now = Source_->Identify();
+    if (now && ProvablyUnchanged(*IdentityWhenRead_, *now)) return;
+  }
+  DropForAFreshView();
+}
+
 void ScanWindow::BeginPass(File& source, std::int64_t sizeSnapshot, std::int64_t cursor) {
+  SettleDoubt();
   if (!IsCurrent(source, sizeSnapshot)) {
     Source_ = &source;
     SizeWhenRead_ = sizeSnapshot;
+    IdentityWhenRead_ = source.Identify();  // before the window's first read
     ForgetWalks();
     StartAt(cursor);
     return;
@@ -122,6 +134,8 @@ void ScanWindow::MoveOn(std::int64_t keepFrom) {
 void ScanWindow::Drop() {
   Ahead_.Discard();
   Source_ = nullptr;
+  IdentityWhenRead_.reset();
+  InDoubt_ = false;
   Begin_ = 0;
   Offset_ = 0;
   Length_ = 0;
@@ -162,6 +176,7 @@ const std::vector<std::uint8_t>* ScanWindow::PageAt(std::int64_t position) {
 
 bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64_t position,
                        std::span<std::uint8_t> into) {
+  SettleDoubt();
   if (!IsCurrent(source, sizeSnapshot)) return false;
   const auto size = static_cast<std::int64_t>(into.size());
   if (position >= Begin_ && position <= End() - size) {
@@ -189,6 +204,7 @@ bool ScanWindow::Serve(const File& source, std::int64_t sizeSnapshot, std::int64
 
 ChainMemo::View ScanWindow::ChainsFrom(const File& source, std::int64_t sizeSnapshot,
                                        ChainKind chain, std::int64_t start) {
+  SettleDoubt();
   if (!IsCurrent(source, sizeSnapshot)) return NoChainMemo();
   return Chains_[static_cast<std::size_t>(chain)].From(start);
 }

@@ -26,8 +26,8 @@ inline constexpr std::size_t ScanWindowSize = std::size_t{1} << 20;
 // Bytes kept before the search position when the window moves on, so that the header reads of
 // a recogniser whose signature lies inside its file (a MOD tag 1,080 bytes in) hit the window.
 inline constexpr std::size_t ScanWindowKeepBehind = 4096;
-// The first read of a window that follows a question: the file is read afresh after every
-// question, and a file of many finds would otherwise read a whole window for each. One chunk
+// The first read of a window that follows a question after which the file is read afresh: a
+// file of many finds would otherwise read a whole window for each. One chunk
 // with its look-ahead, the least that decides a hit in the pass's first chunk, as the chunked
 // scan reads after every hit; each further read doubles, up to the whole window.
 inline constexpr std::size_t ScanWindowFirstReach = (std::size_t{32} << 10) + 32;
@@ -40,11 +40,14 @@ inline constexpr std::size_t WalkPageCount = 16;
 // would have read them or earlier, and stands for the file while it is current: the same file,
 // the same size snapshot, and nothing written since. Beside them it keeps pages of the file
 // that recognisers' walks have read, and what those walks came to. A save may write into the
-// very file under scan (by its name, a hard link, or a link it was reached through), so CopyOut
-// drops the window before it creates a file; the writes that follow in that recogniser call
-// (the copy, a patch of the saved file) come before the next pass reads a fresh window.
-// Another program may rewrite the file while a question waits for its answer, so every
-// question drops the window too: what follows is read from the file as it then is.
+// very file under scan (by its name, a hard link, or a link it was reached through), and
+// another program may rewrite the file while a question waits for its answer. So after every
+// question, and before CopyOut creates a file, the window is in doubt: before anything it holds
+// is used again, the file's identity is asked for, and the window stays only when that proves
+// the file unchanged since the window began (ProvablyUnchanged: the same file, size and times,
+// and times older than the window's first read by more than their granularity). Otherwise it
+// is dropped, and what follows is read from the file as it then is. The writes of a save (the
+// copy, a patch of the saved file) all come before that check.
 //
 // The window has two buffers: once its reads take the whole window, the file's next stretch is
 // read ahead into the one (File::StartReadAhead) while the scan searches the other, under the
@@ -75,8 +78,12 @@ class ScanWindow {
   // Forgets the bytes, a read ahead, the file they came from and all that was learned from
   // them; the next window is read whole.
   void Drop();
-  // Drops the window after a question or a save, when the file may have changed: the next
-  // window starts with a short read and grows.
+  // After a question or before a save, when the file may change: the window is checked
+  // against the file before its next use, and dropped for a fresh view unless the file
+  // provably did not change.
+  void MayHaveChanged() { InDoubt_ = true; }
+  // Drops the window when the file may have changed: the next window starts with a short read
+  // and grows.
   void DropForAFreshView();
 
   // Copies bytes that lie inside a current window, or on pages of it read for the purpose,
@@ -112,6 +119,8 @@ class ScanWindow {
   };
 
   bool IsCurrent(const File& source, std::int64_t sizeSnapshot) const;
+  // Keeps the window after MayHaveChanged only when the file provably did not change.
+  void SettleDoubt();
   void StartAt(std::int64_t position);
   ReadAhead NextRead(std::size_t at);
   std::span<std::uint8_t> SpareFor(const ReadAhead& read);
@@ -160,6 +169,10 @@ class ScanWindow {
   // What the bytes stand for: the file and the size snapshot they were read under.
   File* Source_ = nullptr;
   std::int64_t SizeWhenRead_ = 0;
+  // The file's identity taken before the window's first read, and whether the file may have
+  // changed since the window was last used.
+  std::optional<FileIdentity> IdentityWhenRead_;
+  bool InDoubt_ = false;
   std::int64_t Begin_ = 0;
   std::size_t Length_ = 0;
   bool ShortRead_ = false;

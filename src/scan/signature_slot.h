@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/kind.h"
+#include "scan/hit_outcome.h"
 
 namespace zephran {
 
@@ -26,7 +27,7 @@ struct SignatureSlot {
 using SignatureTable = std::vector<SignatureSlot>;
 
 // What the run does at a hit of a slot (element `slot` of its table) at the ScanCursor:
-// validates it, reports and offers a real find, and moves the cursor on.
-using HitRunner = void (*)(RunState& run, std::size_t slot);
+// validates it, reports and offers a real find, and says what became of it.
+using HitRunner = HitOutcome (*)(RunState& run, std::size_t slot);
 
 }  // namespace zephran

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/posix.h"
+#include "support/deadline.h"
 #include "support/e2e.h"
 #include "support/fakes.h"
 
@@ -93,7 +94,10 @@ TEST(PosixCopyInside, CopiesTheRangeAsFarAsTheSourceGoes) {
         posix.Files.CreateOutput((posix.Dir / "mus_0.wav").string(), CreateMode::New);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(output, nullptr);
-    EXPECT_EQ(source->CopyTo(*output, row.Position, row.OutputPosition, row.Count), row.Copied);
+    {
+      const Deadline deadline(30);  // a copy that takes no end of the source for a failure
+      EXPECT_EQ(source->CopyTo(*output, row.Position, row.OutputPosition, row.Count), row.Copied);
+    }
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(row.OutputPosition + row.Copied));
     std::copy_n(posix.Source.begin() + row.Position, row.Copied,
                 expected.begin() + row.OutputPosition);

@@ -64,7 +64,7 @@ TEST(BashCompletion, CompletesSwitchesInTheSpellingBegun) {
       {"/A", "/A", {"/AIFF", "/ALL", "/AU"}},
       {"/a", "/a", {"/aiff", "/all", "/au"}},
       {"/S", "/S", {"/S3M", "/STM", "/STRICT"}},
-      {"/m", "/m", {"/mid", "/mod", "/mp3", "/mtm"}},
+      {"/m", "/m", {"/mid", "/mod", "/modx", "/mp3", "/mtm"}},
       {"/j", "/j", {"/json"}},
       {"a whole switch", "/FLAC", {"/FLAC"}},
   };
@@ -119,6 +119,29 @@ TEST(BashCompletion, CompletesFileNamesForTheMaskAndForWordsThatBeginNoSwitch) {
   const Words mask = Complete(dir, {"zephran", "/A"});
   EXPECT_EQ(mask.count("/ALL") + mask.count("/AU") + mask.count("/AIFF"), 0u)
       << "the mask is never completed as a switch";
+}
+
+// The options are offered only as the first argument, where they mean something, beside any
+// file names that begin the same way.
+TEST(BashCompletion, OffersTheOptionsAsTheFirstArgumentOnly) {
+  TempDir dir;
+  dir.Write("-notes.txt", {});
+  struct Row {
+    const char* Name;
+    std::vector<std::string> CommandLine;
+    Words Offered;
+  };
+  const Row rows[] = {
+      {"a dash", {"zephran", "-"}, {"--help", "--version", "-notes.txt"}},
+      {"two dashes", {"zephran", "--"}, {"--help", "--version"}},
+      {"--h", {"zephran", "--h"}, {"--help"}},
+      {"--v", {"zephran", "--v"}, {"--version"}},
+      {"after the mask", {"zephran", "GAME.DAT", "--"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(Complete(dir, row.CommandLine), row.Offered);
+  }
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ TEST(JsonReport, EveryKindIsNamedWithItsExtensionTitleAndChannels) {
       {"STM", StmFixture{.Title = "stm song"}.Build(), ".stm", "stm song", std::nullopt},
       {"S3M", S3mFixture{.Title = "s3m song"}.Build(), ".s3m", "s3m song", std::nullopt},
       {"MOD", ModFixture{.Title = "standard"}.Build(), ".mod", "standard", std::nullopt},
+      {"MOD", ModFixture{.Title = "  spaced   "}.Build(), ".mod", "  spaced   ", std::nullopt},
       {"MOD", ModFixture{.Title = "eight", .Tag = "8CHN"}.Build(), ".mod", "eight", 8},
       {"MOD", ModFixture{.Title = "twelve", .Tag = "12CH"}.Build(), ".mod", "twelve", 12},
       {"MOD", ModFixture{.Title = "zone", .Tag = "4TZ "}.Build(), ".mod", "zone", 4},

@@ -44,13 +44,18 @@ TEST(Version, IsPrintedAloneByDashDashVersion) {
   EXPECT_EQ(run.Output, "ZEPHRAN 5.0 beta 2\n");
 }
 
-TEST(Version, DashDashHelpPrintsWhatARunWithoutArgumentsPrints) {
+// The run without arguments keeps the usage text of the DOS program; "--help" and "-h" print
+// the help of today, the same for both.
+TEST(Version, HelpAndTheRunWithoutArgumentsPrintTheirOwnTexts) {
   TempDir dir;
   const RunResult help = RunProgram(dir.Path(), {"--help"});
+  const RunResult shortHelp = RunProgram(dir.Path(), {"-h"});
   const RunResult bare = RunProgram(dir.Path(), {});
-  EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_EQ(help.Output, bare.Output);
-  EXPECT_TRUE(help.Output.starts_with("ZEPHRAN 5.0 beta 2\nЗапускай: ZEPHRAN.EXE")) << help.Output;
+  for (const RunResult* run : {&help, &shortHelp, &bare}) EXPECT_EQ(run->ExitCode, 0);
+  EXPECT_TRUE(bare.Output.starts_with("ZEPHRAN 5.0 beta 2\nЗапускай: ZEPHRAN.EXE")) << bare.Output;
+  EXPECT_TRUE(help.Output.starts_with("ZEPHRAN 5.0 beta 2\n")) << help.Output;
+  EXPECT_NE(help.Output.find("zephran '<маска>' [ключи]"), std::string::npos) << help.Output;
+  EXPECT_EQ(shortHelp.Output, help.Output);
 }
 
 TEST(Version, AFileNamedLikeTheOptionIsScannedInstead) {

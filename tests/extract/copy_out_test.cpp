@@ -9,6 +9,17 @@
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 
+namespace zephran {
+
+// How a copy-out result shows in a failure message.
+void PrintTo(const CopyResult& result, std::ostream* out) {
+  *out << (result.Created ? *result.Created : "nothing created")
+       << (result.Bytes == TransferResult::Failed ? ", fell short" : "")
+       << (result.Uncreatable ? ", could not be created" : "");
+}
+
+}  // namespace zephran
+
 namespace zephran::testing {
 namespace {
 
@@ -41,6 +52,12 @@ struct CopyFixture {
   FakeRun Fake;
 };
 
+CopyResult Created(const std::string& name) { return {.Created = name}; }
+// Created, and then a read or a write fell short.
+CopyResult FellShort(const std::string& name) {
+  return {.Created = name, .Bytes = TransferResult::Failed};
+}
+
 TEST(CopyOut, CopiesInBlocksOf32768AndAFinalBlock) {
   constexpr std::int64_t Start = 10;
   struct Row {
@@ -63,7 +80,7 @@ TEST(CopyOut, CopiesInBlocksOf32768AndAFinalBlock) {
     SCOPED_TRACE(row.Size);
     CopyFixture copy;
     EXPECT_EQ(CopyOut(copy.Fake.Run, Start, static_cast<std::int64_t>(row.Size), "mus_0.wav"),
-              "mus_0.wav");
+              Created("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, Writing);
     EXPECT_EQ(copy.SourceData().Reads, row.Reads);
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, Start, row.Size));
@@ -98,7 +115,7 @@ TEST(CopyOut, AsksBeforeReplacingAnExistingName) {
     copy.Fake.Files.Add("mus_0.wav", old).Readable = !row.Unreadable;
     if (row.Answer) copy.Fake.Con.Answers = {*row.Answer};
     EXPECT_EQ(CopyOut(copy.Fake.Run, 100, 12, "mus_0.wav"),
-              row.Replaced ? std::optional<std::string>("mus_0.wav") : std::nullopt);
+              row.Replaced ? Created("mus_0.wav") : CopyResult{});
     EXPECT_EQ(copy.Fake.Con.Output,
               std::string(Writing) + std::string(Overwrite) + row.Answer.value_or("") + "\n");
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
@@ -106,7 +123,7 @@ TEST(CopyOut, AsksBeforeReplacingAnExistingName) {
   }
 }
 
-TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndEndsTheFile) {
+TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndFallsShort) {
   struct Row {
     const char* Name;
     std::int64_t Start;
@@ -125,25 +142,21 @@ TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndEndsTheFile) {
     SCOPED_TRACE(row.Name);
     CopyFixture copy;
     copy.SourceData().FailReadsFrom = row.FailReadsFrom;
-    copy.Fake.Run.FileSizeSnapshot = 123456;
-    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"), "mus_0.wav");
+    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"), FellShort("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка чтения\n");
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
               Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
-    EXPECT_EQ(copy.Fake.Run.ScanCursor, 123456);
   }
 }
 
-TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndEndsTheFile) {
+TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndFallsShort) {
   CopyFixture copy;
   copy.Fake.Files.CreatedFilesFailWritesFrom = 40000;
-  copy.Fake.Run.FileSizeSnapshot = 123456;
-  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"), "mus_0.wav");
+  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"), FellShort("mus_0.wav"));
   EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка записи\n");
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, 0, 40000));
   EXPECT_EQ(copy.SourceData().Reads, (std::vector<Transfer>{{0, 32768}, {32768, 32768}}))
       << "nothing is read after the failed write";
-  EXPECT_EQ(copy.Fake.Run.ScanCursor, 123456);
 }
 
 // A copy inside the file system leaves what the block copy leaves: where it falls short, it is
@@ -225,18 +238,19 @@ TEST(CopyOut, CopyInsideTheFileSystemEndsAsTheBlockCopyDoes) {
     copy.SourceData().FailReadsFrom = row.FailReadsFrom;
     copy.Fake.Files.CreatedFilesFailWritesFrom = row.FailWritesFrom;
     copy.Fake.Files.CreatedFilesCannotBeCut = row.OutputCannotBeCut;
-    EXPECT_TRUE(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"));
+    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"),
+              row.Message.empty() ? Created("mus_0.wav") : FellShort("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + row.Message);
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
               Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
     EXPECT_EQ(copy.SourceData().Copies,
               (std::vector<Transfer>{{row.Start, static_cast<std::size_t>(row.Size)}}));
     EXPECT_EQ(copy.SourceData().Reads, row.BlockReads);
-    EXPECT_EQ(copy.Fake.Run.ScanCursor, row.Message.empty() ? 5 : 123456);
+    EXPECT_EQ(copy.Fake.Run.ScanCursor, 5) << "a copy-out leaves the cursor alone";
   }
 }
 
-TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
+TEST(CopyOut, FileThatCannotBeCreatedIsReportedAndEndsTheRun) {
   struct Row {
     const char* Name;
     bool FailCreate;
@@ -255,13 +269,7 @@ TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
     copy.Fake.Files.FailCreate = row.FailCreate;
     if (row.NameIsADirectory) copy.Fake.Files.Add("mus_0.wav", {}).IsDirectory = true;
     copy.Fake.Con.Answers = {"y"};
-    std::optional<int> exitCode;
-    try {
-      CopyOut(copy.Fake.Run, 0, 100, "mus_0.wav");
-    } catch (const EndOfRun& end) {
-      exitCode = end.ExitCode;
-    }
-    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 100, "mus_0.wav"), CopyResult{.Uncreatable = true});
     EXPECT_EQ(copy.Fake.Con.Output, row.Output);
     EXPECT_TRUE(copy.SourceData().Reads.empty());
   }
@@ -269,7 +277,7 @@ TEST(CopyOut, FileThatCannotBeCreatedEndsTheRunWithOne) {
 
 TEST(CopyOut, NegativeSizeCreatesAnEmptyFileAndMovesNoByte) {
   CopyFixture copy;
-  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"), "mus_0.wav");
+  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"), Created("mus_0.wav"));
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), std::vector<std::uint8_t>{});
   EXPECT_TRUE(copy.SourceData().Reads.empty());
 }

@@ -68,6 +68,40 @@ TEST(JsonReportSaves, AWriteThatFallsShortMakesTheCopyIncomplete) {
   }
 }
 
+// Each save is judged on its own: a copy that falls short (which ends its file) leaves the next
+// one complete.
+TEST(JsonReportSaves, ACopyAfterAnIncompleteOneIsComplete) {
+  const std::vector<std::uint8_t> module = ModFixture{.Title = "long"}.Build();
+  const std::vector<std::uint8_t> wave = WaveOfSize(64);
+  constexpr std::int64_t Room = 1000;  // of every output file
+  ASSERT_GT(static_cast<std::int64_t>(module.size()), Room);
+  FaultyRun run;
+  run.Memory.Add("GAME.DAT", module);
+  run.Memory.Add("NEXT.DAT", wave);
+  run.Faults.OutputFullAt = Room;
+  run.Con.Answers = {"y", "y"};
+  EXPECT_EQ(run.Start({"*.DAT", "/JSON"}), 0);
+  const auto moduleSize = static_cast<std::int64_t>(module.size());
+  const auto waveSize = static_cast<std::int64_t>(wave.size());
+  EXPECT_EQ(
+      Objects(run.Con.Output),
+      (std::vector<JsonObject>{
+          BeginObject(),
+          FileObject("GAME.DAT", moduleSize),
+          FindObject({.Path = "GAME.DAT",
+                      .Kind = "MOD",
+                      .Extension = ".mod",
+                      .Size = moduleSize,
+                      .Title = "long"}),
+          ErrorObject("Ошибка записи", "mus_0.mod"),
+          SavedObject("mus_0.mod", false, {"GAME.DAT", 0, "MOD"}),
+          FileObject("NEXT.DAT", waveSize),
+          FindObject({.Path = "NEXT.DAT", .Kind = "WAV", .Extension = ".wav", .Size = waveSize}),
+          SavedObject("mus_1.wav", true, {"NEXT.DAT", 0, "WAV"}),
+          EndObject(0, {.Files = 2, .Finds = 2, .Saved = 2, .BytesSaved = waveSize, .Errors = 1}),
+      }));
+}
+
 TEST(JsonReportConsole, TurnsTheConsoleToScriptOutputWithTheEndObjectForABreak) {
   FakeConsole con;
   const JsonReport report(con);

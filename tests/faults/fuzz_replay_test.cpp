@@ -70,7 +70,7 @@ TEST(FuzzSeeds, TheNewKindsSeedHoldsAFindOfEveryNewKind) {
   for (std::size_t slot = DefaultSlotCount; slot < KindTable.size(); ++slot) {
     EXPECT_NE(fake.Con.Output.find(KindTable[slot].Kind), std::string::npos)
         << "add a find of " << KindTable[slot].Name
-        << " to FindsOfTheSixKinds in fuzz/seed_corpus.h";
+        << " to FindsOfTheKindsBeyondTheEight in fuzz/seed_corpus.h";
   }
 }
 

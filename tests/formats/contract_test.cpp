@@ -30,6 +30,7 @@
 #include "support/stm_fixture.h"
 #include "support/voc_fixture.h"
 #include "support/wav_fixture.h"
+#include "support/wavpack_fixture.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::testing {
@@ -110,6 +111,16 @@ std::vector<KindCase> Kinds() {
        .Find = ModFixture{.Tag = "4TZ "}.Build(),
        .SignatureAt = 1081,
        .Step = 4},
+      {.Name = "MOD FLT8",
+       .Recognise = RecogniseModVariant,
+       .Find = ModFixture{.Tag = "FLT8"}.Build(),
+       .SignatureAt = 1080,
+       .Step = 4},
+      {.Name = "MOD TDZ1",
+       .Recognise = RecogniseModVariant,
+       .Find = ModFixture{.Tag = "TDZ1"}.Build(),
+       .SignatureAt = 1080,
+       .Step = 4},
       {.Name = "MTM", .Recognise = RecogniseMtm, .Find = MtmFixture{}.Build(), .Step = 3},
       {.Name = "MTM with a comment and three samples",
        .Recognise = RecogniseMtm,
@@ -157,6 +168,16 @@ std::vector<KindCase> Kinds() {
        .Recognise = RecogniseUntaggedMp3,
        .Find = Frames(MpegFrame{}, static_cast<int>(MinUntaggedMp3Frames)),
        .Step = 2},
+      {.Name = "WavPack",
+       .Recognise = RecogniseWavPack,
+       .Find = WavPackFixture{}.Build(),
+       .Step = 4,
+       .WhenCutOff = CutOff::OfferedShorter},
+      {.Name = "WavPack, two blocks a group, total unknown",
+       .Recognise = RecogniseWavPack,
+       .Find = WavPackFixture{.BlocksPerGroup = 2, .TotalUnknown = true}.Build(),
+       .Step = 4,
+       .WhenCutOff = CutOff::OfferedShorter},
   };
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/chain_memo.h"
 #include "support/byte_builder.h"
+#include "support/comment_fixture.h"
 #include "support/flac_fixture.h"
+#include "support/hostile_inputs.h"
 #include "support/reader_over.h"
 
 namespace zephran::testing {
@@ -78,6 +81,17 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
                    {.Subframe = FlacSubframe::Fixed, .WastedBits = 1},
                    {.Subframe = FlacSubframe::Lpc, .WastedBits = 2}}}},
       {"largest frame size understated", {.StoredMaxFrameSize = 20}},
+      {"Rice parameter 0, unary codes short and long",
+       {.Frames =
+            {{.BlockSize = 1000,
+              .Subframe = FlacSubframe::Fixed,
+              .Pattern = {0, 0, 0, 1, 0, 3, 0, 0, 200, 0, 70},
+              .RiceParameter = 0},
+             {.BlockSize = 4096, .Subframe = FlacSubframe::Lpc, .Pattern = {0}, .RiceParameter = 0},
+             {.BlockSize = 300,
+              .Subframe = FlacSubframe::Fixed,
+              .Pattern = {255, 1},
+              .RiceParameter = 0}}}},
   };
   for (const ShapeCase& row : cases) {
     SCOPED_TRACE(row.Name);
@@ -252,6 +266,74 @@ TEST(MeasureFlac, TitleFromTheVorbisCommentBlock) {
     ASSERT_TRUE(find.has_value());
     EXPECT_EQ(find->Size, SizeOf(bytes));
     EXPECT_EQ(find->Title, row.Expected);
+  }
+}
+
+// PADDING blocks holding stream starts, back to back to the end of the file: walked afresh each
+// hit walks every later block (about units^2 / 2 reads in all); with the memo each hit steps to
+// a block an earlier walk remembered, and is dropped as before.
+TEST(MeasureFlac, HitsOnOneChainOfMetadataBlocksJoinItsWalk) {
+  constexpr std::size_t Units = 3000;
+  const std::vector<std::uint8_t> file = FlacPaddingOfStreamStarts(Units * FlacPaddingUnit);
+  const auto size = SizeOf(file);
+  ChainMemo memo;
+  std::size_t reads = 0;
+  const std::size_t budget = Units + Units * (ChainMemo::RememberEvery + 2);
+  for (std::size_t unit = 0; unit < Units; ++unit) {
+    const auto start = static_cast<std::int64_t>(unit * FlacPaddingUnit + 4);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    EXPECT_FALSE(
+        MeasureFlac(BudgetedReaderOver(rest, budget, reads), size - start, memo.From(start)))
+        << unit;
+  }
+  EXPECT_LT(reads, budget) << "no walk was cut short by the budget";
+}
+
+// Stream starts held in PADDING blocks, a comment block with a title among them, then comment
+// blocks without and with a title, the last block and the frames: every hit is a find, titled
+// by the first comment block with a title after it, with the memo as without it.
+TEST(MeasureFlac, MetadataWalksWithTheMemoFindWhatWalksWithoutIt) {
+  const FlacFixture stream{.Title = std::nullopt};
+  const std::vector<std::uint8_t> plain = stream.Bytes();
+  constexpr std::size_t StreamInfoEnd = 4 + 4 + 34;  // "fLaC" and the STREAMINFO block
+  const std::vector<std::uint8_t> streamInfo(plain.begin() + 4, plain.begin() + StreamInfoEnd);
+  const auto commentBlock = [](std::optional<std::string> title) {
+    const std::vector<std::uint8_t> comments =
+        CommentFixture{.Entries = TagEntries(title, "TITLE", 0)}.Build();
+    return ByteBuilder()
+        .U8(4)
+        .U8(0)
+        .Be16(static_cast<std::uint16_t>(comments.size()))
+        .Append(comments)
+        .Build();
+  };
+  ByteBuilder file;
+  std::vector<std::int64_t> hits;
+  std::vector<std::string> titles;
+  constexpr std::size_t Units = 120;
+  for (std::size_t unit = 0; unit < Units; ++unit) {
+    if (unit == 40) file.Append(commentBlock("middle"));
+    file.U8(1).U8(0).Be16(static_cast<std::uint16_t>(4 + streamInfo.size()));
+    hits.push_back(static_cast<std::int64_t>(file.Size()));
+    titles.push_back(unit < 40 ? "middle" : "deep");
+    file.Ascii("fLaC").Append(streamInfo);
+  }
+  file.Append(commentBlock(std::nullopt)).Append(commentBlock("deep"));
+  file.Append(std::vector<std::uint8_t>(plain.begin() + StreamInfoEnd, plain.end()));
+  const std::vector<std::uint8_t> bytes = file.Build();
+  const auto size = SizeOf(bytes);
+  ChainMemo memo;
+  for (std::size_t hit = 0; hit < hits.size(); ++hit) {
+    SCOPED_TRACE(hit);
+    const std::int64_t start = hits[hit];
+    const std::vector<std::uint8_t> rest(bytes.begin() + start, bytes.end());
+    const auto alone = MeasureFlac(ReaderOver(rest), size - start);
+    const auto joined = MeasureFlac(ReaderOver(rest), size - start, memo.From(start));
+    ASSERT_TRUE(alone && joined);
+    EXPECT_EQ(alone->Size, size - start);
+    EXPECT_EQ(alone->Title, titles[hit]);
+    EXPECT_EQ(joined->Size, alone->Size);
+    EXPECT_EQ(joined->Title, alone->Title);
   }
 }
 

@@ -481,5 +481,137 @@ TEST(MeasureIt, AWalkShorterThanAJumpStepsPastRememberedBlocks) {
   EXPECT_EQ(withMemo->Size, *alone);
 }
 
+// Tables longer than one read, with one pointer that leaves its part no room, as the first or
+// the last of its table: the module is dropped either way, and whole tables still measure.
+TEST(MeasureIt, ReadsLongTablesPieceByPieceWithTheSameResult) {
+  constexpr std::size_t Parts = 300;
+  ItFixture many{.Instruments = std::vector<ItInstrument>(Parts),
+                 .Samples = std::vector<ItSample>(Parts, ItSample{.Length = 10}),
+                 .Patterns = std::vector<ItPattern>(Parts)};
+  const auto beyond = Offset32(many.Layout().End);
+  const auto withPointer = [&many, beyond](auto member, std::size_t index, std::uint32_t pointer) {
+    ItFixture module = many;
+    (module.*member)[index].PointerField = pointer;
+    return module.Build();
+  };
+  ItFixture emptyPattern = many;
+  emptyPattern.Patterns[Parts - 1].Stored = false;
+  const MeasureCase cases[] = {
+      {"300 of each, all within the file", many.Build(), End(many)},
+      {"the last pattern stored nowhere", emptyPattern.Build(), End(emptyPattern)},
+      {"the first instrument beyond the file", withPointer(&ItFixture::Instruments, 0, beyond),
+       std::nullopt},
+      {"the last instrument one byte short of room",
+       withPointer(&ItFixture::Instruments, Parts - 1, beyond - 553), std::nullopt},
+      {"the last sample header one byte short of room",
+       withPointer(&ItFixture::Samples, Parts - 1, beyond - 79), std::nullopt},
+      {"the 200th pattern header one byte short of room",
+       withPointer(&ItFixture::Patterns, 199, beyond - 7), std::nullopt},
+  };
+  for (const MeasureCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(MeasuredSize(row.Module), row.Expected);
+  }
+}
+
+// Hits whose counts ask for tables of hundreds of KB made of the bytes after them, which as
+// pointers lie beyond the file: each is dropped after reading its header and the first piece of
+// its tables, where reading the tables whole took 157 KB and 786 KB a hit.
+TEST(MeasureIt, HitsWhosePointersLieBeyondTheFileReadLittleOfTheirTables) {
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> File;
+    std::size_t Stride;
+  } cases[] = {
+      {"\"IMPM\" over and over", ItMarksRepeated(std::size_t{256} << 10), 4},
+      {"headers with 65,535 of every count", ItHeadersOfFullCounts(std::size_t{1} << 20), 192},
+  };
+  constexpr std::size_t HitBudget = 192 + 64 * 4;  // the header and a first piece of pointers
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto size = static_cast<std::int64_t>(row.File.size());
+    std::size_t hits = 0;
+    std::size_t bytesRead = 0;
+    for (std::int64_t start = 0; start + 192 <= size; start += std::int64_t(row.Stride)) {
+      const OffsetReader fromHit = [&](std::int64_t offset, std::span<std::uint8_t> into) {
+        bytesRead += into.size();
+        const std::int64_t at = start + offset;
+        if (offset < 0 || at + std::int64_t(into.size()) > size) return true;
+        std::copy_n(row.File.begin() + at, into.size(), into.begin());
+        return false;
+      };
+      EXPECT_FALSE(MeasureIt(fromHit, size - start)) << start;
+      ++hits;
+    }
+    EXPECT_LE(bytesRead, hits * HitBudget);
+  }
+}
+
+// The end of `blocks` compressed blocks from `at` in `file`, stepped one by one.
+std::optional<std::int64_t> SteppedBlocksEnd(const std::vector<std::uint8_t>& file, std::size_t at,
+                                             std::uint32_t blocks) {
+  for (std::uint32_t block = 0; block < blocks; ++block) {
+    if (at + 2 > file.size()) return std::nullopt;
+    at += 2 + (file[at] | file[at + 1] << 8);
+  }
+  if (at > file.size()) return std::nullopt;
+  return static_cast<std::int64_t>(at);
+}
+
+// Compressed data on stretches of one byte value are crossed by arithmetic: the walk must end
+// where stepping block by block ends, wherever the stretch ends against the blocks.
+TEST(MeasureIt, BlocksOnARunOfOneByteEndWhereSteppingEnds) {
+  const struct {
+    const char* Name;
+    std::size_t RunBytes;
+    std::uint8_t Value;
+    std::uint8_t After;  // the bytes after the run, up to 4,000 of them
+    std::size_t AfterBytes;
+    std::uint32_t Blocks;
+  } cases[] = {
+      {"the walk ends inside the run", 259 * 100 + 50, 0x01, 0, 0, 50},
+      {"the walk ends with the run's last whole block", 259 * 100, 0x01, 0, 4000, 100},
+      {"the run ends inside a block's data", 259 * 10 + 100, 0x01, 0, 4000, 40},
+      {"a length half in the run", 259 * 10 + 1, 0x01, 0, 4000, 40},
+      {"the run ends right after a length", 259 * 10 + 2, 0x01, 3, 4000, 12},
+      {"zero bytes: blocks of two bytes", 2000, 0x00, 0x01, 4000, 1100},
+      {"a long length", 0x1A1A * 3, 0x1A, 0, 0, 3},
+      {"blocks past the end of the file", 259 * 10, 0x01, 0, 0, 20},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    ItFixture module{.Samples = {{.Length = 1, .Compressed = true}}};
+    const std::size_t runAt = module.Layout().End;
+    module.Samples[0].LengthField = row.Blocks * ItEightBitBlockSamples;
+    module.Samples[0].DataPointerField = Offset32(runAt);
+    const std::vector<std::uint8_t> file = ByteBuilder()
+                                               .Append(module.Build())
+                                               .Fill(row.RunBytes, row.Value)
+                                               .Fill(row.AfterBytes, row.After)
+                                               .Build();
+    EXPECT_EQ(MeasuredSize(file), SteppedBlocksEnd(file, runAt, row.Blocks));
+  }
+}
+
+// Modules sharing compressed sample headers whose data lie on a stretch of 01h bytes, each walk
+// at positions no module before walked: stepped, every module reads each of its 12,000 blocks;
+// crossed by arithmetic, a few reads a sample.
+TEST(MeasureIt, ModulesOnAStretchOfOneByteCrossItByArithmetic) {
+  constexpr std::size_t Modules = 40;
+  constexpr std::size_t Samples = 20;
+  constexpr std::uint32_t Blocks = 600;
+  const std::vector<std::uint8_t> file =
+      ItModulesSharingCompressedSamples(Modules, Samples, Blocks);
+  const auto size = static_cast<std::int64_t>(file.size());
+  const std::size_t budget = Modules * (8 + Samples * 4 + 20);
+  std::size_t reads = 0;
+  for (std::size_t module = 0; module < Modules; ++module) {
+    const auto start = static_cast<std::int64_t>(module * ItSharedSampleStride);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    EXPECT_FALSE(MeasureIt(BudgetedReaderOver(rest, budget, reads), size - start)) << module;
+  }
+  EXPECT_LT(reads, budget) << "no walk was cut short by the budget";
+}
+
 }  // namespace
 }  // namespace zephran::testing

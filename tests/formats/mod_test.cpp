@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "extract/saved_copy_patch.h"
 #include "formats/kind_table.h"
@@ -56,6 +58,13 @@ MemoryFileData& SourceData(FakeRun& fake) {
     if (path == "SOURCE.DAT") return *data;
   }
   throw std::logic_error("no file opened");
+}
+
+// The eight hexadecimal digits of the size line.
+std::string HexOf(std::int64_t value) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08llX", static_cast<unsigned long long>(value));
+  return digits;
 }
 
 // ---- The pure part ----
@@ -227,6 +236,69 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
   }
 }
 
+struct VariantCase {
+  std::string Tag;
+  std::array<std::uint8_t, ModOrderTableLength> Orders;
+  std::string ChannelLine;  // empty for the tags of four channels, which have none
+  std::int64_t Size;
+};
+
+// One pattern of 4 channels is 1,024 bytes; the one sample of 16 words adds 32 to the header's
+// 1,084.
+TEST(RecogniseModVariant, EachTagMeasuresWithTheChannelsItNames) {
+  const VariantCase cases[] = {
+      {"M!K!", {}, "", 1084 + 1024 + 32},
+      {"M!K!", OrderTableWith(0, 70), "", 1084 + 71 * 1024 + 32},
+      {"FLT4", {}, "", 1084 + 1024 + 32},
+      {"FEST", {}, "", 1084 + 1024 + 32},
+      {"M&K!", {}, "", 1084 + 1024 + 32},
+      {"CD81", {}, "Число каналов: 8\n", 1084 + 2048 + 32},
+      {"OKTA", {}, "Число каналов: 8\n", 1084 + 2048 + 32},
+      {"OCTA", OrderTableWith(5, 1), "Число каналов: 8\n", 1084 + 2 * 2048 + 32},
+      {"CD61", {}, "Число каналов: 6\n", 1084 + 1536 + 32},
+      {"TDZ1", {}, "Число каналов: 1\n", 1084 + 256 + 32},
+      {"TDZ2", {}, "Число каналов: 2\n", 1084 + 512 + 32},
+      {"TDZ3", {}, "Число каналов: 3\n", 1084 + 768 + 32},
+      // Orders 0 and 2 name the 8-channel patterns stored as halves 0+1 and 2+3: four halves,
+      // not the three 8-channel patterns that reading it as "8CHN" would take.
+      {"FLT8", {}, "Число каналов: 8\n", 1084 + 2 * 1024 + 32},
+      {"FLT8", OrderTableWith(1, 2), "Число каналов: 8\n", 1084 + 4 * 1024 + 32},
+  };
+  for (const VariantCase& row : cases) {
+    SCOPED_TRACE(row.Tag + " " + std::to_string(row.Size));
+    const ModFixture song{.Title = "variant", .Tag = row.Tag, .OrderTable = row.Orders};
+    const std::vector<std::uint8_t> module = song.Build();
+    ASSERT_EQ(static_cast<std::int64_t>(module.size()), row.Size) << "the fixture disagrees";
+    FakeRun fake;
+    const std::int64_t hit = Junk + TagHit;
+    fake.Open(ByteBuilder().Append(Embedded(module)).Ascii("tail").Build(), hit);
+    fake.Con.Answers = {"n"};
+    RunRecogniser(fake.Run, RecogniseModVariant);
+    EXPECT_EQ(fake.Con.Output, "\nНайден MOD\n" + row.ChannelLine + TitleLine("variant") +
+                                   "Размер: " + std::to_string(row.Size) + " (" + HexOf(row.Size) +
+                                   "h)\n" +
+                                   "Смещение от начала файла: 100 (00000064h)\n"
+                                   "Изволите записать (Y/N/A/S)? n\n");
+    EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
+  }
+}
+
+TEST(RecogniseModVariant, DropsAnotherTagAndAHeaderBeforeTheFile) {
+  for (const std::string tag : {"M.K.", "FLT5", "TDZ4", "CD71"}) {
+    SCOPED_TRACE(tag);
+    FakeRun fake;
+    fake.Open(Embedded(ModFixture{.Tag = tag}.Build()), Junk + TagHit);
+    RunRecogniser(fake.Run, RecogniseModVariant);
+    EXPECT_EQ(fake.Con.Output, "");
+    EXPECT_EQ(fake.Run.ScanCursor, Junk + TagHit + ModStep);
+  }
+  FakeRun fake;
+  const auto module = ModFixture{.Tag = "FLT4"}.Build();
+  fake.Open(std::vector<std::uint8_t>(module.begin() + 10, module.end()), TagHit - 10);
+  RunRecogniser(fake.Run, RecogniseModVariant);
+  EXPECT_EQ(fake.Con.Output, "");
+}
+
 TEST(RecogniseMod, OrderEntryPastTheSongLengthCountsAsStoredPatterns) {
   FakeRun fake;
   const ModFixture song{
@@ -345,15 +417,14 @@ TEST(RecogniseModTz, CopyGoneBeforeThePatchTakesTheWriteErrorPath) {
     std::erase_if(files.Entries, [](const auto& entry) { return entry.first == "mus_0.mod"; });
   };
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseModTz);
+  EXPECT_EQ(RunRecogniser(fake.Run, RecogniseModTz), EndThisFile());
   const std::string output = fake.Con.Output;
   const std::string copyAndPatch = "Пишем в файл: mus_0.mod\n\aОшибка записи\n";
   ASSERT_GE(output.size(), copyAndPatch.size());
   EXPECT_EQ(output.substr(output.size() - copyAndPatch.size()), copyAndPatch);
   EXPECT_FALSE(fake.Files.Contents("mus_0.mod"));
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  // At the size snapshot, plus the step that the scan loop clamps away.
-  EXPECT_EQ(fake.Run.ScanCursor, fake.Run.FileSizeSnapshot + ModStep);
+  EXPECT_EQ(fake.Run.ScanCursor, fake.Run.FileSizeSnapshot) << "the scan of the file ends";
 }
 
 TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
@@ -361,7 +432,7 @@ TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {
   const std::vector<std::uint8_t> copy(1200, 0xAA);
   fake.Files.Add("mus_41.mod", copy);
   fake.Files.Add("mus_42.mod", copy);
-  PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch);
+  EXPECT_EQ(PatchSavedCopy(fake.Run, "mus_42.mod", TwilightZonePatch), TransferResult::Complete);
   std::vector<std::uint8_t> expected = copy;
   std::copy_n("CHN", 3, expected.begin() + 1081);
   EXPECT_EQ(fake.Files.Contents("mus_42.mod"), expected);
@@ -373,9 +444,8 @@ TEST(PatchTwilightZone, CopyThatIsNoRegularFileIsAWriteError) {
   FakeRun fake;
   fake.Open(std::vector<std::uint8_t>(5000), 2000);
   fake.Files.Add("mus_0.mod", {}).IsDirectory = true;
-  PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch);
+  EXPECT_EQ(PatchSavedCopy(fake.Run, "mus_0.mod", TwilightZonePatch), TransferResult::Failed);
   EXPECT_EQ(fake.Con.Output, "\aОшибка записи\n");
-  EXPECT_EQ(fake.Run.ScanCursor, 5000);
 }
 
 // ---- The slots ----

@@ -424,6 +424,58 @@ TEST(MeasureTaggedMp3, FindsThreeFramesAndTheTrailingTags) {
   EXPECT_EQ(find->Title, "demo");
 }
 
+// A tagger that puts its own tag in front of a tagged file leaves both tags: the find starts at
+// the first and takes every tag that follows at once, then the frames.
+TEST(MeasureTaggedMp3, TagsBackToBackInFrontOfTheFramesAreOneFind) {
+  const std::vector<std::uint8_t> frames = Frames(Mpeg1Layer3, 3);
+  const std::vector<std::uint8_t> v23 = Id3v2Fixture{}.Build();
+  const std::vector<std::uint8_t> v24 = Id3v2Fixture{
+      .Version = 4,
+      .Footer = true,
+      .Frames = {Id3Text("TIT2", Id3TextForm::Utf8,
+                         U"second")}}.Build();
+  const std::vector<std::uint8_t> untitled = Id3v2Fixture{.Frames = {}}.Build();
+  const std::vector<std::uint8_t> v22 =
+      Id3v2Fixture{.Version = 2, .Frames = {Id3Text("TT2", Id3TextForm::Latin1, U"old")}}.Build();
+  const struct {
+    const char* Name;
+    std::vector<std::vector<std::uint8_t>> Tags;
+    std::optional<std::string> Title;
+  } cases[] = {
+      {"a v2.3 tag, then a v2.4 tag", {v23, v24}, "demo"},
+      {"the first tag without a title", {untitled, v24}, "second"},
+      {"three tags", {untitled, v23, v24}, "demo"},
+      {"a v2.2 tag second", {untitled, v22}, "old"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    ByteBuilder bytes;
+    for (const auto& tag : row.Tags) bytes.Append(tag);
+    const std::int64_t tagsSize = SizeOf(bytes.Build());
+    const std::vector<std::uint8_t> file = bytes.Append(frames).Append(Trailer).Build();
+    const std::optional<Mp3Find> find = Tagged(file);
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->Size, tagsSize + SizeOf(frames));
+    EXPECT_EQ(find->Frames, 3);
+    EXPECT_EQ(find->Title, row.Title);
+    EXPECT_EQ(StrictMp3(ReaderOver(file), find->Size), std::nullopt)
+        << "the first frame is the one after the last tag";
+  }
+}
+
+// A run of tags with no frames after the last one taken is no find; a tag that does not hold up
+// after the first ends the tags, and the frames must follow the last good one.
+TEST(MeasureTaggedMp3, TagsInFrontEndAtTheFirstThatIsNoTag) {
+  const std::vector<std::uint8_t> frames = Frames(Mpeg1Layer3, 3);
+  const std::vector<std::uint8_t> tag = Id3v2Fixture{}.Build();
+  ByteBuilder many;
+  for (int i = 0; i < MaxId3v2TagsInFront + 1; ++i) many.Append(tag);
+  EXPECT_EQ(Tagged(many.Append(frames).Build()), std::nullopt)
+      << "more tags than are taken: frames do not follow the last one taken";
+  const std::vector<std::uint8_t> tooLong = Id3v2Fixture{.StoredSize = 100000}.Build();
+  EXPECT_EQ(Tagged(Join({tag, tooLong, frames})), std::nullopt);
+}
+
 const std::u32string Mixed = U"Café ☃ \U0001D11E";
 const std::string MixedUtf8 = "Caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E";
 

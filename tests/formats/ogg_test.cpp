@@ -165,38 +165,32 @@ TEST(MeasureOgg, PageWithGoodCrcButWrongFieldsEndsTheFind) {
   }
 }
 
-TEST(MeasureOgg, TwoChainedStreamsAreOneFindWithTheFirstStreamsCodec) {
+// A group that follows a whole group, chained or as another file stored right after it, is not
+// part of the find, whatever it holds: the find ends with the last stream's end.
+TEST(MeasureOgg, FindEndsWithItsGroupWhateverFollows) {
   const auto first = PagesOf({.Serial = 1, .Codec = OggFixtureCodec::Vorbis, .Title = "one"});
-  const auto second = PagesOf({.Serial = 2, .Codec = OggFixtureCodec::Opus, .Title = "two"});
-  const OggBytes chain = Serialise(Concatenated(first, second));
-  const auto find = Measure(WithTail(chain.Bytes));
-  ASSERT_TRUE(find.has_value());
-  EXPECT_EQ(find->Size, SizeOf(chain));
-  EXPECT_EQ(find->Codec, OggCodec::Vorbis);
-  EXPECT_EQ(find->Title, "one");
-
-  // A chained stream may reuse the serial number of the group before it.
-  const auto again = PagesOf({.Serial = 1});
-  const OggBytes reused = Serialise(Concatenated(first, again));
-  EXPECT_EQ(Measure(reused.Bytes)->Size, SizeOf(reused));
-}
-
-TEST(MeasureOgg, ChainEndsWhereTheNextPageBeginsNoGroup) {
-  const auto first = PagesOf({.Serial = 1});
-  auto second = PagesOf({.Serial = 2});
   const std::size_t firstBytes = Serialise(first).Bytes.size();
-
-  // After a whole group, a page that is not a beginning-of-stream page.
-  auto stray = second;
+  auto stray = PagesOf({.Serial = 2});
   stray.erase(stray.begin());
-  const OggBytes withStray = Serialise(Concatenated(first, stray));
-  EXPECT_EQ(Measure(withStray.Bytes)->Size, std::int64_t(firstBytes));
-
-  // A chained group cut short: the find ends after its last good page.
-  OggBytes chain = Serialise(Concatenated(first, second));
-  const std::size_t secondPage2 = chain.PageStarts[first.size() + 1];
-  chain.Bytes[secondPage2 + 30] ^= 0x08;
-  EXPECT_EQ(Measure(chain.Bytes)->Size, std::int64_t(secondPage2));
+  struct Row {
+    const char* Name;
+    std::vector<OggPage> After;
+  };
+  const Row rows[] = {
+      {"a chained stream of another codec", PagesOf({.Serial = 2, .Codec = OggFixtureCodec::Opus})},
+      {"a chained stream that reuses the serial number", PagesOf({.Serial = 1})},
+      {"a page of no stream that began", stray},
+      {"a multiplexed group", Multiplex({{.Serial = 3}, {.Serial = 4}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const OggBytes chain = Serialise(Concatenated(first, row.After));
+    const auto find = Measure(WithTail(chain.Bytes));
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, std::int64_t(firstBytes));
+    EXPECT_EQ(find->Codec, OggCodec::Vorbis);
+    EXPECT_EQ(find->Title, "one");
+  }
 }
 
 TEST(MeasureOgg, MultiplexedGroupEndsWithTheLastStreamsEnd) {
@@ -256,48 +250,23 @@ TEST(MeasureOgg, NewStreamAfterTheGroupsDataBeganEndsTheFind) {
   EXPECT_EQ(Measure(doubled.Bytes)->Size, std::int64_t(doubled.PageStarts[1]));
 }
 
-// Every page is a stream of its own, chained to the next: walked afresh, each of the 3,000 hits
-// walks to the end of the file. With the group starts remembered, each walks its own page and
-// at most ChainMemo::RememberEvery groups more, with the same result.
-TEST(MeasureOgg, HitsOnAChainOfGroupsShareTheRestOfTheWalk) {
+// Every page is a stream of its own, chained to the next: each hit reads its own page and
+// nothing after it, so hits on a long chain cost one page each.
+TEST(MeasureOgg, HitOnAChainOfGroupsReadsOnlyItsOwnGroup) {
   constexpr std::size_t Streams = 3000;
   const std::vector<std::uint8_t> file = OggChainOfOnePageStreams(Streams);
-  const auto size = static_cast<std::int64_t>(file.size());
   ASSERT_EQ(file.size(), Streams * OggOnePageStreamSize);
-  ChainMemo memo;
-  std::size_t reads = 0;
-  const std::size_t budget = 2 * Streams + Streams * 2 * ChainMemo::RememberEvery;
-  for (std::size_t stream = 0; stream < Streams; ++stream) {
-    const auto start = static_cast<std::int64_t>(stream * OggOnePageStreamSize);
-    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+  for (const std::size_t stream : {std::size_t{0}, Streams / 2, Streams - 1}) {
+    SCOPED_TRACE(stream);
+    const std::vector<std::uint8_t> rest(file.begin() + stream * OggOnePageStreamSize, file.end());
+    std::size_t reads = 0;
     const std::optional<OggFind> find =
-        MeasureOgg(BudgetedReaderOver(rest, budget, reads), size - start, memo.From(start));
-    ASSERT_TRUE(find) << stream;
-    EXPECT_EQ(find->Size, size - start) << stream;
+        MeasureOgg(BudgetedReaderOver(rest, Streams, reads), std::int64_t(rest.size()));
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->Size, std::int64_t(OggOnePageStreamSize));
     EXPECT_EQ(find->Codec, OggCodec::Vorbis);
+    EXPECT_LE(reads, 2u) << "a page is read in at most two reads";
   }
-  EXPECT_EQ(Measure(file)->Size, size) << "the same without the memo";
-}
-
-// Only group starts are remembered: a hit on a page inside a group is no group start of the
-// walk, and a find ending before a chained group is not taken for the chain's end.
-TEST(MeasureOgg, RemembersTheEndOnlyForGroupStarts) {
-  const OggBytes first = Serialise(PagesOf(OggStreamFixture{}));
-  const OggBytes second = Serialise(PagesOf(OggStreamFixture{.Serial = 7}));
-  const std::vector<std::uint8_t> chained =
-      ByteBuilder().Append(first.Bytes).Append(second.Bytes).Ascii("tail").Build();
-  const auto size = static_cast<std::int64_t>(chained.size());
-  ChainMemo memo;
-  const std::optional<OggFind> whole = MeasureOgg(ReaderOver(chained), size, memo.From(0));
-  ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->Size, SizeOf(first) + SizeOf(second));
-  // The second group alone, measured from its own start with the memo: the same end.
-  const auto secondAt = SizeOf(first);
-  const std::vector<std::uint8_t> rest(chained.begin() + secondAt, chained.end());
-  const std::optional<OggFind> later =
-      MeasureOgg(ReaderOver(rest), size - secondAt, memo.From(secondAt));
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->Size, SizeOf(second));
 }
 
 }  // namespace

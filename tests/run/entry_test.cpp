@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/kind_table.h"
+#include "run/help_text.h"
 #include "support/fakes.h"
 #include "support/wav_fixture.h"
 
@@ -47,15 +48,16 @@ TEST(RunZephran, WithoutArgumentsWritesTheUsageAndEndsWithZero) {
             "         ZEPHRAN c:\\demos\\*.* /stm /S3M /MOD /mtm\n");
 }
 
-TEST(RunZephran, HelpOrVersionAloneWritesTheUsageOrTheBannerAndEndsWithZero) {
-  const std::string usage = CapturedUsage();
+TEST(RunZephran, HelpOrVersionAloneWritesTheHelpOrTheBannerAndEndsWithZero) {
+  const std::string help = std::string(Banner) + HelpText();
   struct Row {
     const char* Name;
     std::vector<std::string> Arguments;
     std::string Output;
   };
   const Row rows[] = {
-      {"--help", {"--help"}, usage},
+      {"--help", {"--help"}, help},
+      {"-h", {"-h"}, help},
       {"--version", {"--version"}, std::string(Banner)},
   };
   for (const Row& row : rows) {
@@ -67,6 +69,7 @@ TEST(RunZephran, HelpOrVersionAloneWritesTheUsageOrTheBannerAndEndsWithZero) {
     EXPECT_EQ(fake.Con.Output, row.Output) << "no colour, no scan";
     EXPECT_TRUE(fake.Run.FileNameList.empty());
   }
+  EXPECT_NE(help, CapturedUsage()) << "the run without arguments keeps the old usage text";
 }
 
 TEST(RunZephran, HelpOrVersionIsAMaskWhenAFileMatchesItOrMoreArgumentsFollow) {
@@ -87,7 +90,9 @@ TEST(RunZephran, HelpOrVersionIsAMaskWhenAFileMatchesItOrMoreArgumentsFollow) {
       {"--help with a switch", {}, {"--help", "/stm"}, 1, std::string(NoFiles)},
       {"--version with a file name", {"A.DAT"}, {"--version", "A.DAT"}, 0, EmptyFileLines("A.DAT")},
       {"other spellings", {}, {"--HELP"}, 1, std::string(NoFiles)},
-      {"-h", {}, {"-h"}, 1, std::string(NoFiles)},
+      {"a file named -H matches", {"-H"}, {"-h"}, 0, EmptyFileLines("-H")},
+      {"-h with a switch", {}, {"-h", "/stm"}, 1, std::string(NoFiles)},
+      {"--h", {}, {"--h"}, 1, std::string(NoFiles)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -158,35 +163,77 @@ TEST(RunZephran, ExtraNamesAloneAreEnoughToRun) {
   EXPECT_EQ(fake.Con.Output, std::string(Banner) + EmptyFileLines("A.BIN"));
 }
 
+// An argument that is neither a switch text nor the name of anything that exists still counts,
+// and standard error gets one line for it; nothing else does.
 TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
   struct Row {
     const char* Name;
     std::vector<std::string> Arguments;
     std::vector<int> Slots;
     std::vector<std::string> Scanned;
+    std::string Diagnostics;
   };
   const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   std::vector<int> every(KindTable.size());
   std::iota(every.begin(), every.end(), 1);
+  const std::string unknown = "Неизвестный ключ или файл: ";
   const Row rows[] = {
-      {"shell-expanded names only", {"A.DAT", "B.DAT", "C.DAT"}, all, {"A.DAT", "B.DAT", "C.DAT"}},
-      {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}},
-      {"a text that is neither counts", {"A.DAT", "B.DAT", "junk"}, {}, {"A.DAT", "B.DAT"}},
-      {"a directory is neither scanned nor counted", {"A.DAT", "SUBDIR"}, all, {"A.DAT"}},
+      {"shell-expanded names only",
+       {"A.DAT", "B.DAT", "C.DAT"},
+       all,
+       {"A.DAT", "B.DAT", "C.DAT"},
+       ""},
+      {"names and a switch", {"A.DAT", "B.DAT", "/wav"}, {14}, {"A.DAT", "B.DAT"}, ""},
+      {"a text that is neither counts",
+       {"A.DAT", "B.DAT", "junk"},
+       {},
+       {"A.DAT", "B.DAT"},
+       unknown + "junk\n"},
+      {"a directory is neither scanned nor counted", {"A.DAT", "SUBDIR"}, all, {"A.DAT"}, ""},
       {"the shell's expansion of a folder with a subfolder",
        {"A.DAT", "B.DAT", "SUBDIR", "C.DAT"},
        all,
-       {"A.DAT", "B.DAT", "C.DAT"}},
-      {"a directory beside a switch", {"A.DAT", "SUBDIR", "/wav"}, {14}, {"A.DAT"}},
-      {"a name of nothing counts", {"A.DAT", "SUBDIR", "MISSING"}, {}, {"A.DAT"}},
-      {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}},
-      {"names and a modifier", {"A.DAT", "B.DAT", "/JSON"}, all, {"A.DAT", "B.DAT"}},
+       {"A.DAT", "B.DAT", "C.DAT"},
+       ""},
+      {"a directory beside a switch", {"A.DAT", "SUBDIR", "/wav"}, {14}, {"A.DAT"}, ""},
+      {"a name of nothing counts",
+       {"A.DAT", "SUBDIR", "MISSING"},
+       {},
+       {"A.DAT"},
+       unknown + "MISSING\n"},
+      {"a switch text is a switch even as a file", {"A.DAT", "/mid"}, {15}, {"A.DAT"}, ""},
+      {"names and a modifier", {"A.DAT", "B.DAT", "/JSON"}, all, {"A.DAT", "B.DAT"}, ""},
       {"names, a modifier and a new kind",
        {"A.DAT", "B.DAT", "/strict", "/au"},
        {20},
-       {"A.DAT", "B.DAT"}},
-      {"names and /ALL", {"A.DAT", "C.DAT", "/ALL"}, every, {"A.DAT", "C.DAT"}},
-      {"a modifier and a text that is neither", {"A.DAT", "/STRICT", "junk"}, {}, {"A.DAT"}},
+       {"A.DAT", "B.DAT"},
+       ""},
+      {"names and /ALL", {"A.DAT", "C.DAT", "/ALL"}, every, {"A.DAT", "C.DAT"}, ""},
+      {"a modifier and a text that is neither",
+       {"A.DAT", "/STRICT", "junk"},
+       {},
+       {"A.DAT"},
+       unknown + "junk\n"},
+      {"switches mistyped, each said in the order given",
+       {"A.DAT", "/Mod", "--json", "-mod", "/wav"},
+       {14},
+       {"A.DAT"},
+       unknown + "/Mod\n" + unknown + "--json\n" + unknown + "-mod\n"},
+      {"a mistyped file name, and the same text twice",
+       {"A.DAT", "B.DTA", "B.DTA"},
+       {},
+       {"A.DAT"},
+       unknown + "B.DTA\n" + unknown + "B.DTA\n"},
+      {"the mask is never said, even when it matches nothing",
+       {"NONE.DAT", "A.DAT"},
+       all,
+       {"A.DAT"},
+       ""},
+      {"control characters show as question marks",
+       {"A.DAT", "\x1b[2J\n"},
+       {},
+       {"A.DAT"},
+       unknown + "?[2J?\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -196,6 +243,7 @@ TEST(RunZephran, ExtraFileNamesDoNotCountForTheSignatureTable) {
     EXPECT_EQ(RunZephran(fake.Run, row.Arguments), 0);
     EXPECT_EQ(FilledSlots(fake.Run.Table), row.Slots);
     EXPECT_EQ(fake.Run.FileNameList, row.Scanned);
+    EXPECT_EQ(fake.Con.Diagnostics, row.Diagnostics);
   }
 }
 

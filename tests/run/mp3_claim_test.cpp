@@ -10,6 +10,7 @@
 #include "run/entry.h"
 #include "run/recognise_hit.h"
 #include "support/byte_builder.h"
+#include "support/deadline.h"
 #include "support/fakes.h"
 #include "support/mp3_fixture.h"
 #include "support/wav_fixture.h"
@@ -84,9 +85,8 @@ TEST(Mp3Claim, HitsInsideTheLastMp3FindAreDroppedUnreadWithTheirStep) {
       ASSERT_EQ(FindsIn(fake.Con.Output), 1);
       const std::string before = fake.Con.Output;
       fake.Run.ScanCursor = row.Hit;
-      RecogniseHit(fake.Run, KindTable[row.Slot]);
+      EXPECT_EQ(RecogniseHit(fake.Run, KindTable[row.Slot]), StepOn(KindTable[row.Slot].Step));
       EXPECT_EQ(FindsIn(fake.Con.Output), row.Found ? 2 : 1);
-      EXPECT_EQ(fake.Run.ScanCursor, row.Hit + KindTable[row.Slot].Step);
       if (!row.Found) {
         EXPECT_EQ(fake.Con.Output, before);
       }
@@ -112,10 +112,8 @@ TEST(Mp3Claim, OnlyTheLastFindClaimsAndADroppedHitClaimsNothing) {
   RecogniseHit(fake.Run, KindTable[FfFbSlot]);
   EXPECT_EQ(FindsIn(fake.Con.Output), 2);
   fake.Run.ScanCursor = std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length());
-  RecogniseHit(fake.Run, KindTable[FfFbSlot]);
+  EXPECT_EQ(RecogniseHit(fake.Run, KindTable[FfFbSlot]), StepOn(UntaggedMp3Step));
   EXPECT_EQ(FindsIn(fake.Con.Output), 3) << "the first find's claim replaced the second's";
-  EXPECT_EQ(fake.Run.ScanCursor,
-            std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length() + 2));
 }
 
 TEST(Mp3Claim, EachFileStartsWithoutClaims) {
@@ -128,7 +126,10 @@ TEST(Mp3Claim, EachFileStartsWithoutClaims) {
   fake.Files.Add("B.DAT", stream);
   fake.Con.Answers = {"n", "n"};
   const std::vector<std::string> arguments = {"*.DAT", "/MP3"};
-  EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  {
+    const Deadline deadline(30);  // a hit dropped without its step would be met for ever
+    EXPECT_EQ(RunZephran(fake.Run, arguments), 0);
+  }
   EXPECT_EQ(FindsIn(fake.Con.Output), 2) << fake.Con.Output;
   const std::string offset = "Смещение от начала файла: " + std::to_string(Lead) + " ";
   const std::size_t first = fake.Con.Output.find(offset);

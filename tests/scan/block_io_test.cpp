@@ -36,15 +36,20 @@ void OpenSource(FakeRun& fake, std::optional<std::int64_t> failReadsFrom) {
   fake.Run.FileSizeSnapshot = Snapshot;
 }
 
-TEST(ReadChecked, ReportsAShortfallAndEndsTheFile) {
+zephran::TransferResult ResultOf(bool shortFall) {
+  return shortFall ? zephran::TransferResult::Failed : zephran::TransferResult::Complete;
+}
+
+TEST(ReadChecked, ReportsAShortfallAndFails) {
   for (const TransferCase& row : Cases) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     OpenSource(fake, row.FailFrom);
     std::vector<std::uint8_t> buffer(row.Count);
-    EXPECT_EQ(ReadChecked(fake.Run, *fake.Run.SourceFile, row.Position, buffer), row.ShortFall);
+    EXPECT_EQ(ReadChecked(fake.Run, *fake.Run.SourceFile, row.Position, buffer),
+              ResultOf(row.ShortFall));
     EXPECT_EQ(fake.Con.Output, row.ShortFall ? "\aОшибка чтения\n" : "");
-    EXPECT_EQ(fake.Run.ScanCursor, row.ShortFall ? Snapshot : Cursor);
+    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "the caller ends the file";
   }
 }
 
@@ -60,7 +65,7 @@ TEST(ReadQuiet, ReportsAShortfallOnlyThroughItsResult) {
   }
 }
 
-TEST(WriteChecked, ReportsAShortfallAndEndsTheFile) {
+TEST(WriteChecked, ReportsAShortfallAndFails) {
   struct Row {
     const char* Name;
     std::optional<std::int64_t> FailFrom;
@@ -76,9 +81,9 @@ TEST(WriteChecked, ReportsAShortfallAndEndsTheFile) {
     fake.Files.Add("OUT", {}).FailWritesFrom = row.FailFrom;
     const auto out = fake.Files.OpenForPatching("OUT");
     const std::vector<std::uint8_t> bytes(60, 0x77);
-    EXPECT_EQ(WriteChecked(fake.Run, *out, 0, bytes), row.ShortFall);
+    EXPECT_EQ(WriteChecked(fake.Run, *out, 0, bytes), ResultOf(row.ShortFall));
     EXPECT_EQ(fake.Con.Output, row.ShortFall ? "\aОшибка записи\n" : "");
-    EXPECT_EQ(fake.Run.ScanCursor, row.ShortFall ? Snapshot : Cursor);
+    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "the caller ends the file";
   }
 }
 

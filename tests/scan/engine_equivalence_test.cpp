@@ -241,10 +241,16 @@ TEST(EngineEquivalence, FilesRewrittenWhileAQuestionWaits) {
       {"a chain cut short", chains.Build(), cut, {"n", "y"}, {{15, 100}, {15, 200}}},
   };
   for (const Row& row : rows) {
-    Scenario scenario = OneFile(row.Name, row.Before, {});
-    scenario.Files[0].RewrittenAtQuestion = {1, row.During};
-    scenario.Answers = row.Answers;
-    ExpectBothAgree({scenario, row.Hits});
+    // Written long before, the rewrite gives the file new times; written just before the run,
+    // its times stay as they were, and only their nearness to the scan's first read tells.
+    for (const bool justBefore : {false, true}) {
+      SCOPED_TRACE(justBefore ? "written just before the run" : "written long before the run");
+      Scenario scenario = OneFile(row.Name, row.Before, {});
+      scenario.Files[0].RewrittenAtQuestion = {1, row.During};
+      scenario.Files[0].WrittenJustBeforeTheRun = justBefore;
+      scenario.Answers = row.Answers;
+      ExpectBothAgree({scenario, row.Hits});
+    }
   }
 }
 
@@ -271,11 +277,7 @@ TEST(EngineEquivalence, FilesThatShrinkOrGrowBetweenPasses) {
     Scenario scenario = OneFile(row.Name, bytes, AllStep());
     // Only the first wave resizes the file; later hits of the slot step on.
     scenario.Slots[14] = [first = row.AtFirstWave](RunState& run, Harness& harness) {
-      if (run.ScanCursor == 100) {
-        first(run, harness);
-      } else {
-        run.ScanCursor += 4;
-      }
+      return run.ScanCursor == 100 ? first(run, harness) : StepOn(4);
     };
     ExpectBothAgree({scenario, row.Hits});
   }
@@ -463,7 +465,7 @@ RandomCase MakeRandomCase(std::uint32_t seed) {
     byte = below(3) == 0 ? static_cast<std::uint8_t>(NearMissBytes[below(NearMissBytes.size())])
                          : static_cast<std::uint8_t>(below(256));
   }
-  const std::size_t planted = below(40);
+  const std::size_t planted = below(60);
   for (std::size_t i = 0; i < planted && size > 0; ++i) {
     const std::string text = Signature(1 + static_cast<int>(below(SignatureSlotCount)));
     std::size_t at = below(size);

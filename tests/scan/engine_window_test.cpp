@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "support/engine_harness.h"
@@ -22,9 +23,10 @@ struct WindowScan {
     Harness_.ScannedPath = "GAME.DAT";
     Harness_.Behaviours.fill([this, behaviour](RunState& run, Harness& harness) {
       const std::size_t before = Data->Reads.size();
-      behaviour(run, harness);
+      const HitOutcome outcome = behaviour(run, harness);
       TransfersInCalls.emplace_back(Data->Reads.begin() + static_cast<std::ptrdiff_t>(before),
                                     Data->Reads.end());
+      return outcome;
     });
     BindTraced(Fake.Run);
   }
@@ -91,7 +93,7 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
                     [&](RunState& run, Harness& harness) {
                       std::vector<std::uint8_t> bytes(row.Length);
                       (void)harness.Read(run, run.ScanCursor + row.Offset, bytes);
-                      run.ScanCursor += 4;
+                      return StepOn(4);
                     });
     std::copy_n("MThd", 4, scan.Data->Bytes.begin() + 5000);  // the second hit
     scan.Scan();
@@ -101,15 +103,24 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
 }
 
 // Writes one answer's worth of find: offers 10 bytes from the hit, then reads the hit again.
-void OfferThenReadAgain(RunState& run, Harness& harness) {
+HitOutcome OfferThenReadAgain(RunState& run, Harness& harness) {
   std::array<std::uint8_t, 4> bytes{};
-  OfferSave(run, run.ScanCursor, 10, ".dat");
+  const Offer offer = OfferSave(run, run.ScanCursor, 10, ".dat");
   (void)harness.Read(run, run.ScanCursor, bytes);
-  run.ScanCursor += 4;
+  return Offered(offer, 4);
+}
+
+// Gives the file under scan times within the granularity of the clock, as a file written just
+// before the run has: nothing can prove it unchanged after a question.
+void WrittenJustNow(WindowScan& scan) {
+  const MemoryFileSystem& files = scan.Fake.Files;
+  scan.Data->ModifiedNs = scan.Data->ChangedNs =
+      files.ClockNs / files.TimeGranularityNs * files.TimeGranularityNs;
 }
 
 TEST(EngineWindow, AQuestionOrASaveMakesEveryLaterReadFresh) {
   WindowScan scan(SignatureEvery(50000, 200000), &OfferThenReadAgain);
+  WrittenJustNow(scan);
   scan.Fake.Con.Answers = {"n", "y"};
   scan.Scan();
   ASSERT_EQ(scan.TransfersInCalls.size(), 4u);
@@ -130,6 +141,7 @@ TEST(EngineWindow, AQuestionOrASaveMakesEveryLaterReadFresh) {
 TEST(EngineWindow, AfterAQuestionTheWindowGrowsFromAShortRead) {
   const std::size_t size = 3 * ScanWindowSize;
   WindowScan scan(SignatureEvery(size, size), &OfferThenReadAgain);
+  WrittenJustNow(scan);
   scan.Scan();
   // The probe, the first window (and the read ahead behind it, thrown away at the question),
   // the read after the question; then the fresh window doubles from a short first read while
@@ -151,10 +163,73 @@ TEST(EngineWindow, AfterAQuestionTheWindowGrowsFromAShortRead) {
   EXPECT_EQ(next, static_cast<std::int64_t>(size));
 }
 
+TEST(EngineWindow, QuestionsAndSavesLeaveTheWindowOfAFileProvablyUnchanged) {
+  const std::size_t size = 3 * ScanWindowSize + 12345;
+  for (const WindowShape& window : {DefaultWindow, SmallWindow}) {
+    SCOPED_TRACE(window.Name);
+    WindowScan scan(SignatureEvery(50000, size), &OfferThenReadAgain);
+    scan.Fake.Con.Answers = {"n", "y", "n"};
+    scan.Scan();
+    ASSERT_GE(scan.TransfersInCalls.size(), 3u);
+    EXPECT_EQ(scan.TransfersInCalls[0], std::vector<Transfer>{}) << "declined: from the window";
+    EXPECT_EQ(scan.TransfersInCalls[1], (std::vector<Transfer>{{50010, 10}})) << "the copy alone";
+    // Besides the probe and the copy, the reads follow each other without a gap or an overlap.
+    std::int64_t next = 0;
+    for (const Transfer& read : scan.Data->Reads) {
+      if (read == ExecutableProbe || read == Transfer{50010, 10}) continue;
+      EXPECT_EQ(read.Position, next);
+      next = read.Position + static_cast<std::int64_t>(read.Size);
+    }
+    EXPECT_EQ(next, static_cast<std::int64_t>(size));
+  }
+}
+
+// What a question leaves of the window, by what happened to the file meanwhile: the read after
+// the question is served by the window only when the file provably did not change.
+TEST(EngineWindow, AfterAQuestionTheWindowStaysOnlyForAFileProvablyUnchanged) {
+  constexpr std::int64_t Second = MemoryFileSystem::Second;
+  struct Row {
+    const char* Name;
+    std::int64_t WrittenAgoNs;  // before the clock at the scan
+    std::function<void(MemoryFileData&)> WhileAsking;
+    bool Identified;
+    bool Kept;
+  };
+  const auto rewrite = [](MemoryFileData& data) { data.Bytes[150000] = 'x'; };
+  const Row rows[] = {
+      {"untouched, written long before", 100 * Second, {}, true, true},
+      {"untouched, written just over the granularity before", 2 * Second + 1, {}, true, true},
+      {"untouched, written the granularity before", 2 * Second, {}, true, false},
+      {"untouched, written just before", 0, {}, true, false},
+      {"rewritten in place, written long before", 100 * Second, rewrite, true, false},
+      {"rewritten in place within the granularity of the times", 0, rewrite, true, false},
+      {"its times set anew", 100 * Second, [](MemoryFileData& data) { data.ModifiedNs += Second; },
+       true, false},
+      {"status changed", 100 * Second, [](MemoryFileData& data) { ++data.ChangedNs; }, true, false},
+      {"replaced by another file of its size and times", 100 * Second,
+       [](MemoryFileData& data) { data.Inode += 100; }, true, false},
+      {"no identity told", 100 * Second, {}, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WindowScan scan(SignatureEvery(50000, 200000), &OfferThenReadAgain);
+    MemoryFileSystem& files = scan.Fake.Files;
+    files.GivesIdentity = row.Identified;
+    scan.Data->ModifiedNs = scan.Data->ChangedNs = files.ClockNs - row.WrittenAgoNs;
+    scan.Fake.Con.WhileAsking = [&scan, &row](int question) {
+      if (question == 1 && row.WhileAsking) row.WhileAsking(*scan.Data);
+    };
+    scan.Fake.Con.Answers = {"n"};
+    scan.Scan();
+    ASSERT_FALSE(scan.TransfersInCalls.empty());
+    EXPECT_EQ(scan.TransfersInCalls[0].empty(), row.Kept);
+  }
+}
+
 TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {
   WindowScan scan(SignatureEvery(50000, 200000), [](RunState& run, Harness& harness) {
     if (run.ScanCursor == 10) harness.Source().Bytes.resize(150000);
-    run.ScanCursor += 4;
+    return StepOn(4);
   });
   scan.Scan();
   EXPECT_EQ(scan.Calls(), 3u);

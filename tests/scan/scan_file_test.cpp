@@ -19,14 +19,14 @@ namespace {
 std::vector<SlotHit> RecordedHits;
 
 // What a test does at a hit of a slot in place of recording it.
-using SlotAction = void (*)(RunState&);
+using SlotAction = HitOutcome (*)(RunState&);
 std::array<SlotAction, SignatureSlotCount> SlotActions{};
 
 // Records the hit and drops it with a step of one byte, unless the slot has an action.
-void RecordHit(RunState& run, std::size_t slot) {
+HitOutcome RecordHit(RunState& run, std::size_t slot) {
   if (SlotActions[slot] != nullptr) return SlotActions[slot](run);
   RecordedHits.push_back({static_cast<int>(slot) + 1, run.ScanCursor});
-  run.ScanCursor += 1;
+  return StepOn(1);
 }
 
 // The SourceFile's bytes, reachable from the test recognisers below.
@@ -34,15 +34,25 @@ MemoryFileData* Source = nullptr;
 
 // Cuts the file under scan to 200 bytes, or to 10 / to the cursor, and steps on by 4.
 template <std::int64_t NewSize>
-void ShrinkFile(RunState& run) {
+HitOutcome ShrinkFile(RunState& run) {
   RecordedHits.push_back({0, run.ScanCursor});
   Source->Bytes.resize(NewSize);
-  run.ScanCursor += 4;
+  return StepOn(4);
 }
 
-void StepFarBeyondTheEnd(RunState& run) {
+HitOutcome StepFarBeyondTheEnd(RunState& run) {
   RecordedHits.push_back({0, run.ScanCursor});
-  run.ScanCursor += 100000;
+  return StepOn(100000);
+}
+
+HitOutcome EndFileAtHit(RunState& run) {
+  RecordedHits.push_back({0, run.ScanCursor});
+  return EndThisFile();
+}
+
+HitOutcome EndRunAtHit(RunState& run) {
+  RecordedHits.push_back({0, run.ScanCursor});
+  return EndTheRun(7);
 }
 
 std::string Spin(int phase) {
@@ -230,6 +240,31 @@ TEST(ScanFile, CursorBeyondTheEndIsClampedAndTheFileEndsNormally) {
   EXPECT_EQ(scan.Fake.Run.ScanCursor, 1000);
 }
 
+// What became of a hit decides how the scan goes on: the file's end line after "end this file",
+// nothing more after "end the run", whose exit code ScanFile hands up.
+TEST(ScanFile, AHitThatEndsTheFileOrTheRunEndsItThere) {
+  struct Row {
+    const char* Name;
+    SlotAction Action;
+    std::string Tail;  // what follows the erased spinner of the hit at 100
+    std::optional<int> ExitCode;
+  };
+  const Row rows[] = {
+      {"end this file", &EndFileAtHit, std::string(EndOfFileLine), std::nullopt},
+      {"end the run", &EndRunAtHit, "", 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    RecordingScan scan;
+    SlotActions[13] = row.Action;
+    scan.Add(Planted(70000, {{100, "RIFF"}, {200, "MThd"}}));
+    EXPECT_EQ(ScanFile(scan.Fake.Run, "GAME.DAT"), row.ExitCode);
+    EXPECT_EQ(scan.Fake.Con.Output, "GAME.DAT  \n" + Spin(0) + std::string(Erase) + row.Tail);
+    EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{0, 100}})) << "the MThd behind is never hit";
+    EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr) << "closed on every way out";
+  }
+}
+
 TEST(ScanFile, FileCutBelowTheCursorBetweenPassesIsACriticalError) {
   struct Row {
     const char* Name;
@@ -328,8 +363,7 @@ TEST(ScanFileWithRecognisers, ShortHeaderReadDropsTheHitAndTheScanGoesOn) {
   FakeRun fake;
   RecordedHits.clear();
   fake.Run.RunHit = [](RunState& run, std::size_t slot) {
-    if (slot == 3) return RecordHit(run, slot);
-    RunSlotRow(run, slot);
+    return slot == 3 ? RecordHit(run, slot) : RunSlotRow(run, slot);
   };
   fake.Files.Add("GAME.DAT", Planted(100, {{93, "RIFFCHN"}}));
   ScanFile(fake.Run, "GAME.DAT");

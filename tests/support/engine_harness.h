@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "extract/answer.h"
 #include "extract/offer_save.h"
 #include "run/signature_table.h"
 #include "scan/block_io.h"
@@ -42,19 +43,20 @@ struct Call {
   int Slot;  // numbered from 1
   std::int64_t CursorIn;
   std::int64_t Snapshot;
-  std::int64_t CursorOut = 0;
+  HitOutcome Result{};
   std::string Reads;  // what each ReadQuiet of a test recogniser returned
   bool operator==(const Call&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Call& call) {
   return out << "slot " << call.Slot << " at " << call.CursorIn << " of " << call.Snapshot << " -> "
-             << call.CursorOut << " [" << call.Reads << "]";
+             << static_cast<int>(call.Result.Then) << "/" << call.Result.Step << " [" << call.Reads
+             << "]";
 }
 
 struct Harness;
-// What a test recogniser does at a hit.
-using Behaviour = std::function<void(RunState&, Harness&)>;
+// What a test recogniser does at a hit, and what became of it.
+using Behaviour = std::function<HitOutcome(RunState&, Harness&)>;
 
 // The per-run state the test recognisers reach.
 struct Harness {
@@ -94,12 +96,12 @@ struct Harness {
 
 inline Harness* CurrentHarness = nullptr;
 
-inline void TracedRecogniser(RunState& run, std::size_t index) {
+inline HitOutcome TracedRecogniser(RunState& run, std::size_t index) {
   Harness& harness = *CurrentHarness;
   harness.Calls.push_back({static_cast<int>(index) + 1, run.ScanCursor, run.FileSizeSnapshot});
   const std::size_t call = harness.Calls.size() - 1;
-  harness.Behaviours[index](run, harness);
-  harness.Calls[call].CursorOut = run.ScanCursor;
+  harness.Calls[call].Result = harness.Behaviours[index](run, harness);
+  return harness.Calls[call].Result;
 }
 
 // Every hit of the run goes to the behaviour of its slot, traced.
@@ -109,12 +111,22 @@ inline void BindTraced(RunState& run) { run.RunHit = &TracedRecogniser; }
 
 // The recogniser the program binds to the slot (numbered from 1).
 inline Behaviour Real(int slot) {
-  return [slot](RunState& run, Harness&) { RunSlotRow(run, static_cast<std::size_t>(slot - 1)); };
+  return [slot](RunState& run, Harness&) {
+    return RunSlotRow(run, static_cast<std::size_t>(slot - 1));
+  };
 }
 
 // Drops every hit with a fixed step.
 inline Behaviour Step(std::int64_t step) {
-  return [step](RunState& run, Harness&) { run.ScanCursor += step; };
+  return [step](RunState&, Harness&) { return StepOn(step); };
+}
+
+// What a hit whose find was offered comes to, as the program's glue makes it: the file or the
+// run ends after a failure, and the step is one byte longer after "S".
+inline HitOutcome Offered(const Offer& offer, std::int64_t step) {
+  if (offer.Copy.Uncreatable) return EndTheRun(1);
+  if (offer.Copy.Bytes == TransferResult::Failed) return EndThisFile();
+  return StepOn(AnswerIs(offer.Answer, 'S') ? step + 1 : step);
 }
 
 // Reads `length` bytes `offset` bytes from the hit. A short read drops the hit; otherwise an
@@ -125,17 +137,14 @@ inline Behaviour Probe(std::int64_t offset, std::size_t length, std::int64_t ste
   return [=](RunState& run, Harness& harness) {
     const std::int64_t hit = run.ScanCursor;
     std::vector<std::uint8_t> bytes(length);
-    if (harness.Read(run, hit + offset, bytes)) {
-      run.ScanCursor += step;
-      return;
-    }
-    if (bytes.front() % 2 == 0) {
-      const std::int64_t size = 1 + 300 * std::int64_t{bytes.back()};
-      run.Con.Write("\nНайдено " + std::to_string(size) + "\n");
-      OfferSave(run, hit, size, extension);
-      (void)harness.Read(run, hit + offset, bytes);
-    }
-    run.ScanCursor += step;
+    if (harness.Read(run, hit + offset, bytes)) return StepOn(step);
+    if (bytes.front() % 2 != 0) return StepOn(step);
+    const std::int64_t size = 1 + 300 * std::int64_t{bytes.back()};
+    run.Con.Write("\nНайдено " + std::to_string(size) + "\n");
+    const Offer offer = OfferSave(run, hit, size, extension);
+    if (offer.Copy.Uncreatable) return EndTheRun(1);
+    (void)harness.Read(run, hit + offset, bytes);
+    return Offered(offer, step);
   };
 }
 
@@ -145,27 +154,24 @@ inline Behaviour ResizeSource(std::int64_t relative, std::int64_t step) {
   return [=](RunState& run, Harness& harness) {
     const std::int64_t size = std::max<std::int64_t>(0, run.ScanCursor + relative);
     harness.Source().Bytes.resize(static_cast<std::size_t>(size));
-    run.ScanCursor += step;
+    return StepOn(step);
   };
 }
 
 // Appends bytes to the file under scan, and steps on.
 inline Behaviour AppendToSource(std::vector<std::uint8_t> tail, std::int64_t step) {
-  return [=](RunState& run, Harness& harness) {
+  return [=](RunState&, Harness& harness) {
     std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
     bytes.insert(bytes.end(), tail.begin(), tail.end());
-    run.ScanCursor += step;
+    return StepOn(step);
   };
 }
 
 // The first hit at each position sends the cursor `distance` bytes back; later ones step by 4.
 inline Behaviour JumpBackOnce(std::int64_t distance) {
   return [distance](RunState& run, Harness& harness) {
-    if (harness.JumpedBackFrom.insert(run.ScanCursor).second) {
-      run.ScanCursor = std::max<std::int64_t>(0, run.ScanCursor - distance);
-    } else {
-      run.ScanCursor += 4;
-    }
+    if (!harness.JumpedBackFrom.insert(run.ScanCursor).second) return StepOn(4);
+    return StepOn(std::max<std::int64_t>(0, run.ScanCursor - distance) - run.ScanCursor);
   };
 }
 
@@ -179,19 +185,15 @@ inline Behaviour RewriteThenOffer(std::int64_t offset, std::string text) {
         at + static_cast<std::int64_t>(text.size()) <= static_cast<std::int64_t>(bytes.size())) {
       std::copy(text.begin(), text.end(), bytes.begin() + at);
     }
-    OfferSave(run, run.ScanCursor, 10, ".tst");
-    run.ScanCursor += 4;
+    return Offered(OfferSave(run, run.ScanCursor, 10, ".tst"), 4);
   };
 }
 
 // `first` at the slot's first call of the run; a step of 4 at later ones.
 inline Behaviour FirstTimeOnly(Behaviour first) {
   return [first](RunState& run, Harness& harness) {
-    if (harness.SlotsActed.insert(harness.Calls.back().Slot).second) {
-      first(run, harness);
-    } else {
-      run.ScanCursor += 4;
-    }
+    if (harness.SlotsActed.insert(harness.Calls.back().Slot).second) return first(run, harness);
+    return StepOn(4);
   };
 }
 
@@ -214,6 +216,9 @@ struct ScenarioFile {
   // Another program rewrites the file with these bytes while this question (numbered from 1)
   // waits for its answer.
   std::optional<std::pair<int, std::vector<std::uint8_t>>> RewrittenAtQuestion;
+  // Written within the timestamp granularity of the scan, so that a rewrite while a question
+  // waits leaves its size and times as they were; otherwise written long before the run.
+  bool WrittenJustBeforeTheRun = false;
 };
 
 struct Scenario {
@@ -266,6 +271,10 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
     MemoryFileData& data = fake.Files.Add(file.Name, file.Bytes);
     data.FailReadsFrom = file.FailReadsFrom;
     data.ReadAheadWhenFinished = timing == ReadAheadTiming::WhenFinished;
+    if (file.WrittenJustBeforeTheRun) {
+      const std::int64_t granularity = fake.Files.TimeGranularityNs;
+      data.ModifiedNs = data.ChangedNs = fake.Files.ClockNs / granularity * granularity;
+    }
     std::optional<ScenarioFile::ResizeAtRead> resize = file.ResizeBeforeRead;
     if (file.ResizeAtFirstScanRead) resize = {2, *file.ResizeAtFirstScanRead};
     if (resize) {
@@ -292,17 +301,11 @@ inline Outcome RunScenario(const Scenario& scenario, Engine engine, const Window
   }
   Outcome outcome;
   CurrentHarness = &harness;
-  try {
-    for (const std::string& path : paths) {
-      harness.ScannedPath = path;
-      if (engine == Engine::Fast) {
-        ScanFile(fake.Run, path);
-      } else {
-        reference::ScanFile(fake.Run, path);
-      }
-    }
-  } catch (const EndOfRun& end) {
-    outcome.ExitCode = end.ExitCode;
+  for (const std::string& path : paths) {
+    harness.ScannedPath = path;
+    outcome.ExitCode =
+        engine == Engine::Fast ? ScanFile(fake.Run, path) : reference::ScanFile(fake.Run, path);
+    if (outcome.ExitCode) break;
   }
   CurrentHarness = nullptr;
   outcome.Output = fake.Con.Output;

@@ -22,10 +22,27 @@ namespace {
 
 class MemoryFile final : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileData> data, bool copiesInside)
-      : Data_(std::move(data)), CopiesInside_(copiesInside) {}
+  MemoryFile(std::shared_ptr<MemoryFileData> data, const MemoryFileSystem& files)
+      : Data_(std::move(data)), Files_(files), CopiesInside_(files.CopiesInside) {}
 
   std::int64_t Size() override { return static_cast<std::int64_t>(Data_->Bytes.size()); }
+
+  std::optional<FileIdentity> Identify() override {
+    if (!Files_.GivesIdentity) return std::nullopt;
+    MemoryFileData& data = *Data_;
+    const std::int64_t granularity = Files_.TimeGranularityNs;
+    if (data.Bytes != data.BytesAsStamped) {
+      data.ModifiedNs = data.ChangedNs = Files_.ClockNs / granularity * granularity;
+      data.BytesAsStamped = data.Bytes;
+    }
+    return FileIdentity{.Device = 1,
+                        .Inode = data.Inode,
+                        .Size = static_cast<std::int64_t>(data.Bytes.size()),
+                        .ModifiedNs = data.ModifiedNs,
+                        .ChangedNs = data.ChangedNs,
+                        .TakenAtNs = Files_.ClockNs,
+                        .GranularityNs = granularity};
+  }
 
   std::size_t ReadAt(std::int64_t position, std::span<std::uint8_t> into) override {
     ++Data_->ReadCount;
@@ -96,6 +113,7 @@ class MemoryFile final : public File {
   }
 
   std::shared_ptr<MemoryFileData> Data_;
+  const MemoryFileSystem& Files_;
   bool CopiesInside_;
   Read Ahead_;
   std::size_t AheadMoved_ = 0;
@@ -106,6 +124,8 @@ class MemoryFile final : public File {
 MemoryFileData& MemoryFileSystem::Add(const std::string& path, std::vector<std::uint8_t> bytes) {
   auto data = std::make_shared<MemoryFileData>();
   data->Bytes = std::move(bytes);
+  data->BytesAsStamped = data->Bytes;
+  data->Inode = NextInode_++;
   for (auto& entry : Entries) {
     if (entry.first == path) {
       entry.second = data;
@@ -131,7 +151,7 @@ std::optional<std::vector<std::uint8_t>> MemoryFileSystem::Contents(const std::s
 std::unique_ptr<File> MemoryFileSystem::OpenForReading(const std::string& path) {
   auto data = Find(path);
   if (!data || !data->Readable || data->IsDirectory) return nullptr;
-  return std::make_unique<MemoryFile>(data, CopiesInside);
+  return std::make_unique<MemoryFile>(data, *this);
 }
 
 bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
@@ -147,13 +167,13 @@ std::unique_ptr<File> MemoryFileSystem::CreateOutput(const std::string& path, Cr
   }
   if (CreatedFilesFailWritesFrom) data->FailWritesFrom = CreatedFilesFailWritesFrom;
   data->CannotBeCut = CreatedFilesCannotBeCut;
-  return std::make_unique<MemoryFile>(data, CopiesInside);
+  return std::make_unique<MemoryFile>(data, *this);
 }
 
 std::unique_ptr<File> MemoryFileSystem::OpenForPatching(const std::string& path) {
   auto data = Find(path);
   if (!data || data->IsDirectory) return nullptr;
-  return std::make_unique<MemoryFile>(data, CopiesInside);
+  return std::make_unique<MemoryFile>(data, *this);
 }
 
 bool MemoryFileSystem::IsRegularFile(const std::string& path) {

@@ -37,8 +37,10 @@ class FakeConsole final : public Console {
     ScriptOutput = true;
     BreakText = std::move(breakText);
   }
+  void WriteDiagnostic(std::string_view line) override { Diagnostics += line; }
 
   std::string Output;
+  std::string Diagnostics;  // what went to standard error
   std::deque<std::string> Answers;
   bool ShowColours = false;
   // Set by UseScriptOutput: answers are no longer echoed.
@@ -71,6 +73,13 @@ struct MemoryFileData {
   bool CannotBeCut = false;  // Truncate fails
   bool IsDirectory = false;  // a name that exists but is not a regular file
   int ReadCount = 0;
+  // The file's identity: its times as a file system keeping them to its granularity stamps
+  // them. A change of the bytes, seen when the file is next asked for its identity, sets both
+  // times to the clock cut down to the granularity. Written long before the run, by default.
+  std::uint64_t Inode = 0;
+  std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
+  std::vector<std::uint8_t> BytesAsStamped;  // the bytes when the times were last set
   // Every read and write asked for, in order (also those that fell short), and every copy
   // inside the file system from this file (neither a read nor a write of it).
   std::vector<Transfer> Reads;
@@ -101,9 +110,16 @@ class MemoryFileSystem final : public FileSystem {
   // Whether files opened from now on copy between each other inside the file system
   // (File::CopyTo), as far as their planted faults let them.
   bool CopiesInside = false;
+  // The clock the files' identities are taken by and their times stamped with, and how coarse
+  // those times are; without GivesIdentity no file tells its identity.
+  std::int64_t ClockNs = 1000 * Second;
+  std::int64_t TimeGranularityNs = 2 * Second;
+  bool GivesIdentity = true;
+  static constexpr std::int64_t Second = 1'000'000'000;
 
  private:
   std::shared_ptr<MemoryFileData> Find(const std::string& path) const;
+  std::uint64_t NextInode_ = 1;
 };
 
 // A run around the fakes, with the signature table bound and filled as for the mask alone.

@@ -1,6 +1,9 @@
 #include "support/hostile_inputs.h"
 
+#include <string_view>
+
 #include "support/byte_builder.h"
+#include "support/flac_fixture.h"
 #include "support/ogg_fixture.h"
 
 namespace zephran::testing {
@@ -118,6 +121,149 @@ std::vector<std::uint8_t> OggChainOfOnePageStreams(std::size_t streams) {
   ByteBuilder bytes;
   for (std::size_t stream = 0; stream < streams; ++stream) bytes.Append(one);
   return bytes.Build();
+}
+
+std::vector<std::uint8_t> ItMarksRepeated(std::size_t size) {
+  ByteBuilder bytes;
+  while (bytes.Size() + 4 <= size) bytes.Ascii("IMPM");
+  return bytes.PadTo(size).Build();
+}
+
+std::vector<std::uint8_t> ItHeadersOfFullCounts(std::size_t size) {
+  constexpr std::size_t HeaderSize = 192;
+  constexpr std::size_t CountsAt = 32;  // orders, instruments, samples, patterns
+  ByteBuilder bytes;
+  while (bytes.Size() + HeaderSize <= size) {
+    const std::size_t at = bytes.Size();
+    bytes.Ascii("IMPM").PadTo(at + CountsAt);
+    bytes.Le16(0xFFFF).Le16(0xFFFF).Le16(0xFFFF).Le16(0xFFFF).PadTo(at + HeaderSize);
+  }
+  return bytes.PadTo(size).Build();
+}
+
+std::vector<std::uint8_t> ItModulesSharingCompressedSamples(std::size_t modules,
+                                                            std::size_t samples,
+                                                            std::uint32_t blocks) {
+  constexpr std::size_t TablesAt = 192;
+  constexpr std::size_t BlockBytes = 2 + 0x0101;  // the length 0101h and its two bytes
+  const std::size_t headersAt = modules * ItSharedSampleStride;
+  const std::size_t regionAt = headersAt + samples * ItSampleHeader;
+  ByteBuilder bytes;
+  for (std::size_t module = 0; module < modules; ++module) {
+    const std::size_t at = bytes.Size();
+    bytes.Ascii("IMPM").PadTo(at + 32);
+    bytes.Le16(0).Le16(0).Le16(static_cast<std::uint16_t>(samples)).Le16(1);
+    bytes.PadTo(at + TablesAt);
+    for (std::size_t sample = 0; sample < samples; ++sample) {
+      bytes.Le32(static_cast<std::uint32_t>(headersAt + sample * ItSampleHeader - at));
+    }
+    bytes.Le32(0xFFFFFFF0u);  // a pattern beyond the file
+    bytes.PadTo(at + ItSharedSampleStride);
+  }
+  for (std::size_t sample = 0; sample < samples; ++sample) {
+    // Compressed 8-bit mono data from the region's start on, one byte further for each sample.
+    const std::size_t at = bytes.Size();
+    bytes.Ascii("IMPS").PadTo(at + 18).U8(0x01 | 0x08).PadTo(at + 48);
+    bytes.Le32(blocks * 0x8000u).PadTo(at + 72).Le32(static_cast<std::uint32_t>(regionAt + sample));
+    bytes.PadTo(at + ItSampleHeader);
+  }
+  const std::size_t regionEnd = regionAt + headersAt + samples + blocks * BlockBytes + BlockBytes;
+  return bytes.PadTo(regionEnd, 0x01).Build();
+}
+
+std::vector<std::uint8_t> OggOpeningsOfDistinctStreams(std::size_t streams, std::size_t dataPages) {
+  std::vector<std::uint8_t> identification = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+  identification.resize(26);
+  ByteBuilder bytes;
+  for (std::size_t stream = 0; stream < streams; ++stream) {
+    bytes.Append(OggPage{.Flags = OggBeginsStream,
+                         .Serial = static_cast<std::uint32_t>(stream + 1),
+                         .Lacing = {static_cast<std::uint8_t>(identification.size())},
+                         .Body = identification}
+                     .Build());
+  }
+  for (std::size_t page = 0; page < dataPages; ++page) {
+    bytes.Append(OggPage{.Flags = page + 1 == dataPages ? OggEndsStream : std::uint8_t{0},
+                         .Serial = static_cast<std::uint32_t>(streams),
+                         .Sequence = static_cast<std::uint32_t>(page + 1),
+                         .Lacing = {255, 255, 255, 235},
+                         .Body = std::vector<std::uint8_t>(1000, 0x5A)}
+                     .Build());
+  }
+  return bytes.Build();
+}
+
+std::vector<std::uint8_t> OggCapturesWithLongPages(std::size_t size) {
+  ByteBuilder bytes;
+  while (bytes.Size() < size) {
+    bytes.Ascii("OggS").U8(0).U8(OggBeginsStream).Le32(0xFFFFFFFFu);
+  }
+  return bytes.Build();
+}
+
+namespace {
+
+constexpr std::uint8_t FlacLastBlock = 0x80;
+constexpr std::uint8_t FlacPadding = 1;
+constexpr std::uint32_t FlacStreamInfoSize = 34;
+
+// "fLaC" is not written: a STREAMINFO block, its header first, of 8-bit mono at 44.1 kHz.
+void AppendStreamInfo(ByteBuilder& bytes, bool last, std::uint32_t largestFrame,
+                      std::uint32_t totalSamples, std::uint16_t blockSize) {
+  bytes.U8(last ? FlacLastBlock : 0).U8(0).Be16(FlacStreamInfoSize);
+  bytes.Be16(blockSize).Be16(blockSize);
+  bytes.U8(0).Be16(0);  // smallest frame unknown
+  bytes.U8(static_cast<std::uint8_t>(largestFrame >> 16))
+      .Be16(static_cast<std::uint16_t>(largestFrame));
+  bytes.Be32(44100u << 12 | 0u << 9 | 7u << 4).Be32(totalSamples).Fill(16);
+}
+
+// The header of a frame numbered 0 of `blockSize` samples of the stream AppendStreamInfo writes.
+std::vector<std::uint8_t> FirstFrameHeader(std::uint32_t blockSize, std::size_t headerSize) {
+  const FlacFixture stream{.SampleRate = 44100, .Channels = 1, .BitsPerSample = 8};
+  const std::vector<std::uint8_t> frame =
+      BuildFlacFrame(stream, {.BlockSize = blockSize, .Subframe = FlacSubframe::Constant}, 0);
+  return {frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(headerSize)};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FlacUnitsOfFirstFrames(std::size_t size) {
+  constexpr std::uint32_t LargestFrame = 0xFFFFFF;
+  const std::vector<std::uint8_t> header = FirstFrameHeader(4096, 6);
+  ByteBuilder bytes;
+  while (bytes.Size() + FlacFirstFrameUnit <= size) {
+    bytes.Ascii("fLaC");
+    AppendStreamInfo(bytes, true, LargestFrame, 0, 4096);
+    bytes.Append(header);
+  }
+  return bytes.PadTo(size).Build();
+}
+
+std::vector<std::uint8_t> FlacPaddingOfStreamStarts(std::size_t size) {
+  constexpr std::uint16_t Held = FlacPaddingUnit - 4;  // "fLaC" and the STREAMINFO block
+  ByteBuilder bytes;
+  while (bytes.Size() + FlacPaddingUnit <= size) {
+    bytes.U8(FlacPadding).U8(0).Be16(Held).Ascii("fLaC");
+    AppendStreamInfo(bytes, false, 0, 0, 4096);
+  }
+  return bytes.PadTo(size).Build();
+}
+
+std::vector<std::uint8_t> FlacLongResidualsOfZeros(std::size_t size) {
+  constexpr std::uint32_t BlockSize = 65536;
+  constexpr std::uint8_t FixedOrderZero = 0b00010000;
+  // The block size in a 16-bit field after the coded number: an 8-byte header.
+  const std::vector<std::uint8_t> header = FirstFrameHeader(BlockSize, 8);
+  ByteBuilder bytes;
+  while (bytes.Size() + FlacLongResidualUnit <= size) {
+    const std::size_t at = bytes.Size();
+    bytes.Ascii("fLaC");
+    AppendStreamInfo(bytes, true, 0, BlockSize, 4096);
+    // Rice coding, partition order 0 and parameter 0 are the zero bits that follow.
+    bytes.Append(header).U8(FixedOrderZero).PadTo(at + FlacLongResidualUnit);
+  }
+  return bytes.PadTo(size).Build();
 }
 
 }  // namespace zephran::testing

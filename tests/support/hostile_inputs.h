@@ -43,4 +43,48 @@ std::int64_t ItChainModuleSize(std::size_t modules, std::uint32_t blocks);
 std::vector<std::uint8_t> OggChainOfOnePageStreams(std::size_t streams);
 inline constexpr std::size_t OggOnePageStreamSize = 36;
 
+// "IMPM" over and over: every four bytes a hit whose counts (4D49h of each) make large pointer
+// tables, whose pointers ("IMPM" read as numbers) lie far beyond the file.
+std::vector<std::uint8_t> ItMarksRepeated(std::size_t size);
+
+// Impulse Tracker headers every 192 bytes, each with 65,535 orders, instruments, samples and
+// patterns and every other field zero: the tables of every hit are the headers after it.
+std::vector<std::uint8_t> ItHeadersOfFullCounts(std::size_t size);
+
+// `modules` Impulse Tracker headers `ItSharedSampleStride` bytes apart, each pointing at the same
+// `samples` compressed 8-bit sample headers, each of `blocks` blocks; the sample data pointers
+// (from each module's start) lie on a region of 01h bytes, where every block takes 259 bytes.
+// Every module's walks start at positions no module before walked, and every module points at
+// a pattern beyond the file, so it is dropped after its walks.
+std::vector<std::uint8_t> ItModulesSharingCompressedSamples(std::size_t modules,
+                                                            std::size_t samples,
+                                                            std::uint32_t blocks);
+inline constexpr std::size_t ItSharedSampleStride = 1004;
+
+// `streams` beginning-of-stream pages of distinct serials with correct CRCs, then
+// `dataPages` pages of the last serial, the last one ending it: every page opening a stream is
+// a hit whose group takes every later page.
+std::vector<std::uint8_t> OggOpeningsOfDistinctStreams(std::size_t streams, std::size_t dataPages);
+
+// "OggS", version 0, the beginning-of-stream flag and four FFh over and over: every hit's page
+// has 255 segments of about 35 KB in all, whose CRC does not hold.
+std::vector<std::uint8_t> OggCapturesWithLongPages(std::size_t size);
+
+// 48-byte units of "fLaC", a last STREAMINFO (largest frame 16 MiB, total samples unknown) and a
+// frame header numbered 0: every hit's first frame is searched for a next frame numbered 1,
+// which no unit holds.
+std::vector<std::uint8_t> FlacUnitsOfFirstFrames(std::size_t size);
+inline constexpr std::size_t FlacFirstFrameUnit = 48;
+
+// PADDING blocks each holding "fLaC" and a STREAMINFO that is not the last block, back to back:
+// every hit's metadata walk runs through every later PADDING block to the end of the file.
+std::vector<std::uint8_t> FlacPaddingOfStreamStarts(std::size_t size);
+inline constexpr std::size_t FlacPaddingUnit = 46;
+
+// Streams 1 KiB apart, each a last frame of 65,536 samples with a FIXED subframe of order 0 and
+// a Rice parameter of 0, then zero bytes: its residual's unary codes run on through the streams
+// after it.
+std::vector<std::uint8_t> FlacLongResidualsOfZeros(std::size_t size);
+inline constexpr std::size_t FlacLongResidualUnit = 1024;
+
 }  // namespace zephran::testing

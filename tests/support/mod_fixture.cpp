@@ -29,13 +29,16 @@ void AppendNote(ByteBuilder& bytes, std::uint8_t sample, std::uint16_t period) {
 
 int ModFixture::Channels() const {
   if (Tag.size() != 4) return 4;
+  if (Tag == "FLT8" || Tag == "CD81" || Tag == "OKTA" || Tag == "OCTA") return 8;
+  if (Tag == "CD61") return 6;
+  if (Tag.starts_with("TDZ") && Tag[3] >= '1' && Tag[3] <= '3') return Tag[3] - '0';
   if (IsDigit(Tag[0]) && (Tag.substr(1) == "CHN" || Tag.substr(1) == "TZ ")) return Tag[0] - '0';
   if (Tag[0] == '1' && IsDigit(Tag[1]) && Tag.substr(2) == "CH") return 10 + (Tag[1] - '0');
   return 4;
 }
 
 int ModFixture::PatternCount() const {
-  return *std::max_element(OrderTable.begin(), OrderTable.end()) + 1;
+  return *std::max_element(OrderTable.begin(), OrderTable.end()) + (PairedPatterns() ? 2 : 1);
 }
 
 std::vector<std::uint8_t> ModFixture::Build() const {
@@ -54,8 +57,9 @@ std::vector<std::uint8_t> ModFixture::Build() const {
   bytes.Text(Tag, 4);
 
   const bool playsSample = SampleWords[0] != 0;
+  const int storedChannels = PairedPatterns() ? 4 : Channels();
   for (int row = 0; row < PatternCount() * RowsPerPattern; ++row) {
-    for (int channel = 0; channel < Channels(); ++channel) {
+    for (int channel = 0; channel < storedChannels; ++channel) {
       const bool note = playsSample && channel == 0 && row % RowsPerNote == 0;
       AppendNote(bytes, note ? 1 : 0, note ? PeriodC2 : 0);
     }

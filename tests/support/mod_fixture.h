@@ -19,9 +19,14 @@ struct ModFixture {
   std::array<std::uint16_t, 31> SampleWords{16};
 
   // The channel count the tag names: a digit before "CHN" or "TZ ", 10 to 16 for "10CH" to
-  // "16CH", and 4 for "M.K." or any tag that names none.
+  // "16CH", 8 for "FLT8", "CD81", "OKTA" and "OCTA", 6 for "CD61", 1 to 3 for "TDZ1" to "TDZ3",
+  // and 4 for "M.K." or any tag that names none.
   int Channels() const;
-  // The patterns stored: the highest order entry + 1, whatever the song length.
+  // StarTrekker's "FLT8" stores each 8-channel pattern as two 4-channel ones in a row; its order
+  // table holds the even numbers of the first halves (0, 2, 4, ...).
+  bool PairedPatterns() const { return Tag == "FLT8"; }
+  // The patterns stored: the highest order entry + 1, whatever the song length; for "FLT8" the
+  // 4-channel halves, the highest entry + 2.
   int PatternCount() const;
   // The module: header, patterns of 64 rows that play sample 1, then the sample data.
   std::vector<std::uint8_t> Build() const;

@@ -36,6 +36,14 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+void SetOrUnset(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
 // Runs in the child after forkpty: its standard streams are the terminal's slave side.
 [[noreturn]] void StartProgram(const std::filesystem::path& directory,
                                const std::vector<std::string>& arguments, const PtyOptions& options,
@@ -49,6 +57,8 @@ void WriteAll(int fd, std::string_view bytes) {
   if (inputPipe >= 0) dup2(inputPipe, STDIN_FILENO);
   if (outputPipe >= 0) dup2(outputPipe, STDOUT_FILENO);
   if (chdir(directory.c_str()) != 0) _exit(127);
+  SetOrUnset("TERM", options.Term);
+  SetOrUnset("NO_COLOR", options.NoColor);
   std::string program = ZEPHRAN_BINARY;
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv{program.data()};

@@ -36,6 +36,11 @@ struct PtyOptions {
   std::optional<std::string> PipedInput;
   // Turns the terminal's output processing (OPOST) off, so that "\n" reaches the screen as is.
   bool RawOutput = false;
+  // The colour conventions of the environment the program gets: TERM (unset when nullopt) and
+  // NO_COLOR (unset when nullopt). By default a terminal that shows colours, whatever the
+  // environment the tests run in.
+  std::optional<std::string> Term = "xterm";
+  std::optional<std::string> NoColor{};
 };
 
 class PtySession {

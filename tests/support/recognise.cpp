@@ -14,6 +14,12 @@ const KindRow& RowOf(KindRecogniser recognise) {
   return *row;
 }
 
-void RunRecogniser(RunState& run, KindRecogniser recognise) { RecogniseHit(run, RowOf(recognise)); }
+HitOutcome RunRecogniser(RunState& run, KindRecogniser recognise) {
+  const HitOutcome outcome = RecogniseHit(run, RowOf(recognise));
+  if (outcome.Then != HitOutcome::Next::EndRun) {
+    run.ScanCursor = CursorAfter(run.ScanCursor, outcome, run.FileSizeSnapshot);
+  }
+  return outcome;
+}
 
 }  // namespace zephran::testing

@@ -10,7 +10,8 @@ namespace zephran::testing {
 const KindRow& RowOf(KindRecogniser recognise);
 
 // Runs the recogniser at a hit under the ScanCursor, with the row of the first slot it serves:
-// reads, report, save question and step, exactly as a hit in the scan.
-void RunRecogniser(RunState& run, KindRecogniser recognise);
+// reads, report, save question and outcome, exactly as a hit in the scan, and moves the
+// cursor on as the scan loop does after a hit that does not end the run.
+HitOutcome RunRecogniser(RunState& run, KindRecogniser recognise);
 
 }  // namespace zephran::testing

@@ -55,18 +55,30 @@ inline std::optional<Hit> SearchChunk(const SignatureTable& table,
   return best;
 }
 
-enum class PassResult { FileDone, Restart };
+enum class PassResult { FileDone, Restart, RunEnds };
 
-inline void HandleHit(RunState& run, std::int64_t chunkBase, const Hit& hit) {
-  run.ScanCursor += chunkBase + static_cast<std::int64_t>(hit.Position);
+inline PassResult HandleHit(RunState& run, std::int64_t chunkBase, const Hit& hit,
+                            std::optional<int>& runEnd) {
+  const std::int64_t position =
+      run.ScanCursor + chunkBase + static_cast<std::int64_t>(hit.Position);
+  run.ScanCursor = position;
   run.Con.Write(EraseSpinner);
   run.Con.SetColour(PcColour::LightCyan);
-  run.RunHit(run, hit.Slot);
+  const HitOutcome outcome = run.RunHit(run, hit.Slot);
+  if (outcome.Then == HitOutcome::Next::EndRun) {
+    runEnd = outcome.ExitCode;
+    return PassResult::RunEnds;
+  }
   run.Con.RestoreSavedAttribute();
-  run.ScanCursor = std::min(run.ScanCursor, run.FileSizeSnapshot);
+  if (outcome.Then == HitOutcome::Next::EndFile) {
+    run.ScanCursor = run.FileSizeSnapshot;
+  } else {
+    run.ScanCursor = std::min(position + outcome.Step, run.FileSizeSnapshot);
+  }
+  return PassResult::Restart;
 }
 
-inline PassResult ScanPass(RunState& run) {
+inline PassResult ScanPass(RunState& run, std::optional<int>& runEnd) {
   run.FileSizeSnapshot = run.SourceFile->Size();
   if (run.ScanCursor > run.FileSizeSnapshot) {
     run.Con.Write(Bel);
@@ -89,12 +101,12 @@ inline PassResult ScanPass(RunState& run) {
       bytesLeft = 0;
     }
     const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), chunkLength + lookAhead);
-    if (ReadChecked(run, *run.SourceFile, run.ScanCursor + chunkBase, bytesRead)) {
+    if (ReadChecked(run, *run.SourceFile, run.ScanCursor + chunkBase, bytesRead) ==
+        TransferResult::Failed) {
       return PassResult::FileDone;
     }
     if (auto hit = SearchChunk(run.Table, bytesRead, chunkLength)) {
-      HandleHit(run, chunkBase, *hit);
-      return PassResult::Restart;
+      return HandleHit(run, chunkBase, *hit, runEnd);
     }
     chunkBase += static_cast<std::int64_t>(chunkLength);
   }
@@ -103,16 +115,17 @@ inline PassResult ScanPass(RunState& run) {
   return PassResult::FileDone;
 }
 
-inline void ScanFile(RunState& run, const std::string& path) {
+// Returns the exit code when a hit ended the run.
+inline std::optional<int> ScanFile(RunState& run, const std::string& path) {
   if (path == "REALITY.FC") {
     run.Con.Write("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM\n");
-    return;
+    return std::nullopt;
   }
   run.SourceFile = run.Files.OpenForReading(path);
   if (!run.SourceFile) {
     run.Con.Write(Bel);
     run.Con.Write("Не могу открыть файл " + PrintablePath(path) + "\n");
-    return;
+    return std::nullopt;
   }
   run.Con.SetColour(PcColour::Yellow);
   run.Con.Write(PrintablePath(path) + "  \n");
@@ -120,9 +133,11 @@ inline void ScanFile(RunState& run, const std::string& path) {
   CheckExecutable(run);
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
-  while (ScanPass(run) == PassResult::Restart) {
+  std::optional<int> runEnd;
+  while (ScanPass(run, runEnd) == PassResult::Restart) {
   }
   run.SourceFile.reset();
+  return runEnd;
 }
 
 }  // namespace zephran::testing::reference

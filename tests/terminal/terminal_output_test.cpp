@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/byte_builder.h"
@@ -108,6 +109,41 @@ TEST(TerminalRun, PipedAnswersAreEchoedByTheProgramAlone) {
                             "Пишем в файл: mus_0.wav\n", DefaultForeground,  //
                             "\b\\", "\b \n", DefaultForeground, DefaultForeground})));
   EXPECT_EQ(dir.Read("mus_0.wav"), EmbeddedWave());
+}
+
+// NO_COLOR set to a non-empty value, or TERM "dumb", asks for no colour at a terminal: the
+// screen is then what a pipe gets, spinner included. Unset, empty or another terminal: colours.
+TEST(TerminalRun, TheColourConventionsOfTheEnvironmentAreHonoured) {
+  const std::string withColours =
+      OnTerminal(Cat({ScreenUpToQuestion(), "y\n", "Пишем в файл: mus_0.wav\n", DefaultForeground,
+                      "\b\\", "\b \n", DefaultForeground, DefaultForeground}));
+  const std::string withoutColours =
+      OnTerminal(Cat({"ZEPHRAN 5.0 beta 2\n", "GAME.EXE  \n", ExecutableLines, "\b-\b ", WaveReport,
+                      "y\n", "Пишем в файл: mus_0.wav\n", "\b\\\b \n"}));
+  struct Row {
+    const char* Name;
+    std::optional<std::string> Term;
+    std::optional<std::string> NoColor;
+    bool Colours;
+  };
+  const Row rows[] = {
+      {"NO_COLOR=1", "xterm", "1", false},
+      {"NO_COLOR with any text", "xterm-256color", "no", false},
+      {"NO_COLOR empty", "xterm", "", true},
+      {"TERM=dumb", "dumb", std::nullopt, false},
+      {"TERM=dumb and NO_COLOR", "dumb", "1", false},
+      {"TERM unset", std::nullopt, std::nullopt, true},
+      {"TERM dumber is another terminal", "dumber", std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    dir.Write("GAME.EXE", GameExecutable());
+    PtySession session(dir.Path(), {"*.exe"},
+                       {.PipedInput = "y\n", .Term = row.Term, .NoColor = row.NoColor});
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.Screen(), row.Colours ? withColours : withoutColours);
+  }
 }
 
 TEST(PipedOutput, CarriesNoEscapeSequenceAndTheTerminalShowsOnlyTheTypedAnswer) {

@@ -36,6 +36,9 @@ more_packages=(
   hydrogen-data     # FLAC
   triplea           # MP3 without a tag
   vonsh             # MP3 with an ID3v2 tag
+  planetblupi-common  # WAV whose RIFF length stops short of its data chunk
+  bugsquish         # WAV whose RIFF length counts the header alone
+  teeworlds-data    # WavPack
 )
 packages=("${spec_packages[@]}" "${more_packages[@]}")
 

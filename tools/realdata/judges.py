@@ -24,9 +24,10 @@ DECODERS = {
     "flac": lambda path: ["flac", "--decode", "--silent", "--stdout", "--force-raw-format",
                           "--endian=little", "--sign=signed", path],
     "mp3": lambda path: ["mpg123", "--quiet", "--stdout", path],
+    "wv": lambda path: ["wvunpack", "-q", "-r", path, "-o", "-"],
 }
 # The program that judges each kind, for the kinds not judged by openmpt123, sox or mido.
-DECODER_TOOLS = {"opus": "opusdec", "flac": "flac", "mp3": "mpg123"}
+DECODER_TOOLS = {"opus": "opusdec", "flac": "flac", "mp3": "mpg123", "wv": "wvunpack"}
 
 
 class Unreadable(Exception):

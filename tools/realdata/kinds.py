@@ -9,7 +9,8 @@ import re
 KINDS = ("mod", "s3m", "stm", "mtm", "wav", "mid", "voc", "xm")
 
 # Extension of each kind beyond the eight, in report order.
-NEW_KINDS = ("it", "aiff", "aifc", "8svx", "au", "ogg", "opus", "oga", "spx", "ogv", "flac", "mp3")
+NEW_KINDS = ("it", "aiff", "aifc", "8svx", "au", "ogg", "opus", "oga", "spx", "ogv", "flac", "mp3",
+             "wv")
 ALL_KINDS = KINDS + NEW_KINDS
 
 # The kind switch that asks for each kind beyond the eight.
@@ -20,6 +21,7 @@ NEW_SWITCHES = {
     "ogg": "OGG", "opus": "OGG", "oga": "OGG", "spx": "OGG", "ogv": "OGG",
     "flac": "FLAC",
     "mp3": "MP3",
+    "wv": "WV",
 }
 
 
@@ -58,6 +60,7 @@ KIND_LINES = {
     "Найден Ogg Speex": "spx",
     "Найден Ogg Theora": "ogv",
     "Найден Ogg": "ogg",
+    "Найден WavPack": "wv",
     "Найден FLAC": "flac",
     "Найден MP3": "mp3",
 }
@@ -98,8 +101,21 @@ NEW_SLOTS = (
     (27, b"\xff\xf2", "MP3"),
     (28, b"\xff\xe3", "MP3"),
     (29, b"\xff\xe2", "MP3"),
+    (30, b"wvpk", "WV"),
+    (31, b"M!K!", "MODX"),
+    (32, b"FLT4", "MODX"),
+    (33, b"FLT8", "MODX"),
+    (34, b"CD81", "MODX"),
+    (35, b"OKTA", "MODX"),
+    (36, b"OCTA", "MODX"),
+    (37, b"FEST", "MODX"),
+    (38, b"M&K!", "MODX"),
+    (39, b"TDZ1", "MODX"),
+    (40, b"TDZ2", "MODX"),
+    (41, b"TDZ3", "MODX"),
+    (42, b"CD61", "MODX"),
 )
-_MP3_SYNCS = {signature: slot for slot, signature, _ in NEW_SLOTS if slot >= 24}
+_MP3_SYNCS = {signature: slot for slot, signature, switch in NEW_SLOTS if switch == "MP3" and slot >= 24}
 _FORM_TYPES = {b"AIFF": "aiff", b"AIFC": "aifc", b"8SVX": "8svx"}
 _OGG_CODECS = (
     (b"\x01vorbis", "ogg"),
@@ -165,6 +181,8 @@ def _classify_new(data):
         return "flac", 22, 0
     if data.startswith(b"ID3"):
         return "mp3", 23, 0
+    if data.startswith(b"wvpk"):
+        return "wv", 30, 0
     if data[:2] in _MP3_SYNCS and len(data) > 2 and _mp3_rate_fields_valid(data[2]):
         return "mp3", _MP3_SYNCS[data[:2]], 0
     return None

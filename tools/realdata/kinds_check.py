@@ -27,6 +27,7 @@ def differences(rows):
     found = []
     default = {slot: (signature, kind) for slot, signature, kind in SLOTS}
     further = {slot: (signature, switch) for slot, signature, switch in NEW_SLOTS}
+    default_kinds = {kind for _, _, kind in SLOTS}
     for row in rows:
         slot, signature = row["slot"], bytes.fromhex(row["signature"])
         kind, switch = row["extension"][1:], row["switch"][1:]
@@ -40,7 +41,9 @@ def differences(rows):
             found.append(f"add {entry!r} to {name} in tools/realdata/kinds.py")
         if row["kind_line"] not in KIND_LINES:
             found.append(f"add {row['kind_line']!r}: {kind!r} to KIND_LINES in tools/realdata/kinds.py")
-        if switch_of(kind) != switch:
+        # A kind of the eight that a further switch finds more of (the MOD variants of /MODX)
+        # keeps the switch of the eight.
+        if switch_of(kind) != switch and kind not in default_kinds:
             found.append(f"switch_of({kind!r}) should give {switch!r} in tools/realdata/kinds.py")
     for slot in sorted(default) + sorted(further):
         found.append(f"slot {slot} of tools/realdata/kinds.py is no slot of the program")

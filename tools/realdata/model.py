@@ -183,9 +183,33 @@ def measure_mtm(src, cursor):
     return "mtm", cursor, size
 
 
+WAV_CHUNKS_BEFORE_DATA = 64
+
+
+def _wave_data_end(src, cursor, riff_end):
+    """Where the "data" chunk of a wave ends, when its header and the chunks before it (at most
+    WAV_CHUNKS_BEFORE_DATA) lie inside the RIFF length; None otherwise."""
+    at = 12
+    for _ in range(WAV_CHUNKS_BEFORE_DATA):
+        if at + 8 > riff_end:
+            return None
+        length = int.from_bytes(src.read(cursor + at + 4, 4), "little")
+        if src.read(cursor + at, 4) == b"data":
+            return at + 8 + length
+        at += 8 + length + (length & 1)
+    return None
+
+
 def measure_wav(src, cursor):
+    """The RIFF length + 8; but a "WAVE" form whose data chunk begins inside the RIFF length and
+    ends beyond it, within the file, ends with its data chunk (writers that never updated the
+    RIFF length after the sound)."""
     size = int.from_bytes(src.read(cursor + 4, 4), "little") + 8
     _fits(src, cursor, size)
+    if size >= 12 and src.read(cursor + 8, 4) == b"WAVE":
+        data_end = _wave_data_end(src, cursor, size)
+        if data_end is not None and size < data_end <= src.size - cursor:
+            return "wav", cursor, data_end
     return "wav", cursor, size
 
 

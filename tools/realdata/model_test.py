@@ -43,6 +43,13 @@ def s3m_file(flags, sample_paragraph, sample_length, size):
     return data
 
 
+def wave_file(riff_length, data_length, form=b"WAVE"):
+    """A RIFF form with a 16-byte "fmt " chunk and a "data" chunk of data_length bytes."""
+    fmt = b"fmt " + le(16, 4) + bytes(16)
+    return b"RIFF" + le(riff_length, 4) + form + fmt + b"data" + le(data_length, 4) + bytes(
+        data_length)
+
+
 def midi_file(track_lengths, tail=b"JUNK"):
     data = bytearray(b"MThd" + be(6, 4) + bytes(6))
     for length in track_lengths:
@@ -110,6 +117,12 @@ class MeasureTest(unittest.TestCase):
             ("STM tie goes to the lower record", model.measure_stm, stm_file(), 20, 1711),
             ("MTM of 181,341 bytes", model.measure_mtm, mtm_file(), 0, 181341),
             ("WAV of length 0", model.measure_wav, b"RIFF" + bytes(4), 0, 8),
+            ("WAV whose RIFF length is the header alone", model.measure_wav,
+             wave_file(36, 100) + bytes(20), 0, 144),
+            ("WAV whose RIFF length is 4 short", model.measure_wav, wave_file(132, 100), 0, 144),
+            ("WAV whose data runs past the file", model.measure_wav, wave_file(36, 200)[:144], 0,
+             44),
+            ("RIFF form other than WAVE", model.measure_wav, wave_file(36, 100, b"AVI "), 0, 44),
             ("MIDI 14 + 108 + 208", model.measure_midi, midi_file([100, 200]), 0, 330),
             ("MIDI ending at the file's end", model.measure_midi, midi_file([100], b""), 0, 122),
             ("XM of 1,748 bytes", model.measure_xm, xm_file(), 0, 1748),

@@ -2,7 +2,7 @@
 
 usage: probe.py [--program build/zephran]
 
-For each kind switch beyond the eight ("/IT", "/AIFF", "/AU", "/OGG", "/FLAC", "/MP3") the
+For each kind switch beyond the eight ("/IT", "/AIFF", "/AU", "/OGG", "/FLAC", "/MP3", "/WV") the
 program scans a tiny file of that kind with only that switch; for "/ALL" and "/STRICT" a tiny
 WAV file. A switch the program does not have counts as an unknown argument, which searches
 nothing, so the switch works exactly when the file is found. Prints the working switches on one
@@ -86,6 +86,16 @@ def sox_file(directory, name):
         return handle.read()
 
 
+def wavpack_file(directory):
+    """The tone of sox_file, packed by Debian's wavpack encoder."""
+    wave = os.path.join(directory, "for-wavpack.wav")
+    sox_file(directory, "for-wavpack.wav")
+    packed = os.path.join(directory, "made.wv")
+    subprocess.run(["wavpack", "-q", "-y", wave, "-o", packed], check=True, capture_output=True)
+    with open(packed, "rb") as handle:
+        return handle.read()
+
+
 # switch: (file name, how to make it, the kind line that shows the find, text the binary holds
 # exactly when the switch is built in)
 PROBES = {
@@ -97,6 +107,7 @@ PROBES = {
     "OGG": ("probe.ogg", lambda d: sox_file(d, "made.ogg"), "Найден Ogg Vorbis", b"OggS"),
     "FLAC": ("probe.flac", lambda d: sox_file(d, "made.flac"), "Найден FLAC", b"fLaC"),
     "MP3": ("probe.mp3", lambda d: tiny_mpeg_audio(), "Найден MP3", b"MP3"),
+    "WV": ("probe.wv", wavpack_file, "Найден WavPack", b"WavPack"),
     "ALL": ("probe.wav", lambda d: tiny_wave(), "Найден Windows waveform digitized sound",
             b"ALL"),
     "STRICT": ("probe.wav", lambda d: tiny_wave(), "Найден Windows waveform digitized sound",
