@@ -10,7 +10,7 @@ namespace zephran {
 
 namespace {
 
-constexpr std::size_t BufferSize = 64 * 1024;
+constexpr std::size_t BufferSize = std::size_t{64} * 1024;
 // The first read of a stream is this short, and each next one twice as long up to the buffer:
 // most hits are no stream, and zlib tells so within the first few bytes.
 constexpr std::size_t FirstReadSize = 64;

@@ -85,12 +85,12 @@ constexpr std::uint8_t Name = 1u << 3;
 constexpr std::uint8_t Comment = 1u << 4;
 constexpr std::uint8_t ReservedFlags = 0xE0;
 // A zero-terminated name or comment is looked for this far; real ones are short.
-constexpr std::int64_t MaxGzipText = 64 * 1024;
+constexpr std::int64_t MaxGzipText = std::int64_t{64} * 1024;
 
 // The offset after the zero byte that ends the text at `at`; nullopt when there is none.
 std::optional<std::int64_t> SkipZeroTerminated(const OffsetReader& readAt, std::int64_t at,
                                                std::int64_t room) {
-  std::array<std::uint8_t, 256> block;
+  std::array<std::uint8_t, 256> block{};
   const std::int64_t last = std::min(room, at + MaxGzipText);
   while (at < last) {
     const auto length = static_cast<std::size_t>(
