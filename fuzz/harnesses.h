@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "input_layout.h"
 #include "oracles.h"
 #include "run/entry.h"
@@ -116,20 +117,42 @@ inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::u
   return CheckSavedCopies(fake, source);
 }
 
-// The mask matcher as platform.md describes it, by dynamic programming over the whole pattern
-// and name: "*" any run of bytes, "?" one byte, letters without regard to ASCII case.
-inline bool ReferenceGlob(std::string_view pattern, std::string_view name) {
-  const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  // matches[j]: the pattern so far matches the first j bytes of the name.
+// The mask matcher as described for the platform, by dynamic programming over the whole
+// pattern and name: "*" any run of characters, "?" one character, letters without regard to
+// case. Characters are code points, folding ASCII and Cyrillic (А–Я, Ё), when both texts are
+// well-formed UTF-8; bytes, folding ASCII only, otherwise.
+inline std::u32string ReferenceCharacters(std::string_view text, bool utf8) {
+  std::u32string characters;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = !utf8 || lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      point = point * 64 + (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    }
+    characters.push_back(point);
+    at += length;
+  }
+  return characters;
+}
+
+inline bool ReferenceGlob(std::u32string_view pattern, std::u32string_view name, bool utf8) {
+  const auto fold = [utf8](char32_t c) -> char32_t {
+    if (c >= U'a' && c <= U'z') return c - 32;
+    if (utf8 && c >= 0x430 && c <= 0x44F) return c - 32;
+    if (utf8 && c == 0x451) return 0x401;
+    return c;
+  };
+  // matches[j]: the pattern so far matches the first j characters of the name.
   std::vector<bool> matches(name.size() + 1, false);
   matches[0] = true;
-  for (char p : pattern) {
+  for (char32_t p : pattern) {
     std::vector<bool> next(name.size() + 1, false);
     for (std::size_t j = 0; j <= name.size(); ++j) {
-      if (p == '*') {
+      if (p == U'*') {
         next[j] = matches[j] || (j > 0 && next[j - 1]);
       } else if (j > 0 && matches[j - 1]) {
-        next[j] = p == '?' || fold(p) == fold(name[j - 1]);
+        next[j] = p == U'?' || fold(p) == fold(name[j - 1]);
       }
     }
     matches = std::move(next);
@@ -137,11 +160,14 @@ inline bool ReferenceGlob(std::string_view pattern, std::string_view name) {
   return matches[name.size()];
 }
 
-inline bool ReferenceDosMatch(std::string_view pattern, std::string_view name) {
-  if (pattern.empty() || name == "." || name == "..") return false;
-  if (ReferenceGlob(pattern, name)) return true;
-  return pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
-         ReferenceGlob(pattern.substr(0, pattern.size() - 2), name);
+inline bool ReferenceDosMatch(std::string_view patternText, std::string_view nameText) {
+  if (patternText.empty() || nameText == "." || nameText == "..") return false;
+  const bool utf8 = IsWellFormedUtf8(patternText) && IsWellFormedUtf8(nameText);
+  const std::u32string pattern = ReferenceCharacters(patternText, utf8);
+  const std::u32string name = ReferenceCharacters(nameText, utf8);
+  if (ReferenceGlob(pattern, name, utf8)) return true;
+  return pattern.ends_with(U".*") && name.find(U'.') == std::u32string::npos &&
+         ReferenceGlob(std::u32string_view(pattern).substr(0, pattern.size() - 2), name, utf8);
 }
 
 // The mask matcher against the reference, on a pattern and a name split at the first zero byte.

@@ -12,9 +12,10 @@ namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
 // VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
-// FLAC metadata blocks to the audio and to the first comment block with a title.
-enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata };
-inline constexpr std::size_t ChainKindCount = 4;
+// FLAC metadata blocks to the audio and to the first comment block with a title; and the CRCs
+// of the aligned blocks of Ogg pages.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages };
+inline constexpr std::size_t ChainKindCount = 5;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
@@ -74,6 +75,26 @@ class ChainMemo {
       }
       for (const std::int64_t block : passed) Remember(block, end);
       return end;
+    }
+
+    // A fact of the block at `offset` that is no position (a check sum of its bytes), kept as it
+    // is rather than counted from the find.
+    std::optional<std::int64_t> FindFact(std::int64_t offset) const {
+      if (Memo_ == nullptr || !Memo_->MayHold(Start_ + offset)) return std::nullopt;
+      const auto known = Memo_->Ends_.find(Start_ + offset);
+      if (known == Memo_->Ends_.end()) return std::nullopt;
+      return known->second;
+    }
+    void RememberFact(std::int64_t offset, std::int64_t fact) const {
+      if (Memo_ == nullptr) return;
+      if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
+      Memo_->Filter_.set(Filtered(Start_ + offset));
+      Memo_->Ends_[Start_ + offset] = fact;
+    }
+    // The first offset at or after `offset` whose position in the file is a multiple of
+    // `stride`, a power of two; counted from the find when the view remembers nothing.
+    std::int64_t AlignedFrom(std::int64_t offset, std::int64_t stride) const {
+      return ((Start_ + offset + stride - 1) & -stride) - Start_;
     }
 
     // A memo of a second walk along the same blocks, one that comes to another outcome: held in

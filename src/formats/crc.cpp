@@ -67,7 +67,38 @@ constexpr SlicedTables<std::uint32_t, 32, 0x04C11DB7u> Crc32Tables;
 constexpr SlicedTables<std::uint16_t, 16, 0x8005u> Crc16Tables;
 constexpr SlicedTables<std::uint8_t, 8, 0x07u> Crc8Tables;
 
+// The remainder of a 32-bit CRC advanced past OggCrcBlockSize zero bytes, byte by byte of the
+// remainder: the advance is linear, so the four lookups sum to it.
+struct BlockAdvance {
+  std::array<std::array<std::uint32_t, 256>, 4> Table{};
+
+  constexpr BlockAdvance() {
+    const auto& t = Crc32Tables.Table;
+    for (int position = 0; position < 4; ++position) {
+      for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte << (24 - 8 * position);
+        for (std::size_t zeros = 0; zeros < OggCrcBlockSize; zeros += 8) {
+          crc = t[7][crc >> 24] ^ t[6][(crc >> 16) & 0xFF] ^ t[5][(crc >> 8) & 0xFF] ^
+                t[4][crc & 0xFF];
+        }
+        Table[position][byte] = crc;
+      }
+    }
+  }
+
+  constexpr std::uint32_t Advance(std::uint32_t crc) const {
+    return Table[0][crc >> 24] ^ Table[1][(crc >> 16) & 0xFF] ^ Table[2][(crc >> 8) & 0xFF] ^
+           Table[3][crc & 0xFF];
+  }
+};
+
+constexpr BlockAdvance OggBlockAdvance;
+
 }  // namespace
+
+std::uint32_t OggCrc32AppendBlock(std::uint32_t crc, std::uint32_t blockCrc) {
+  return OggBlockAdvance.Advance(crc) ^ blockCrc;
+}
 
 std::uint32_t OggCrc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
   return Sum(Crc32Tables, bytes, crc);

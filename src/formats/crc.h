@@ -11,6 +11,11 @@ namespace zephran {
 // Ogg page CRC-32: polynomial 04C11DB7h.
 std::uint32_t OggCrc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
+// The Ogg CRC-32 of bytes A followed by a block B of OggCrcBlockSize bytes, from the CRC of A
+// (`crc`) and the CRC of B alone: a long range is summed from the sums of its blocks.
+inline constexpr std::size_t OggCrcBlockSize = 1024;
+std::uint32_t OggCrc32AppendBlock(std::uint32_t crc, std::uint32_t blockCrc);
+
 // FLAC frame header CRC-8: polynomial 07h.
 std::uint8_t FlacCrc8(std::span<const std::uint8_t> bytes, std::uint8_t crc = 0);
 

@@ -200,6 +200,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".ogg",
      .Kind = OggOtherKind,
      .Step = OggStep,
+     .Chains = ChainKind::OggPages,
      .Claims = ClaimKind::Ogg,
      .Strict = StrictOgg},
     {.Name = "FLAC",

@@ -30,10 +30,13 @@ constexpr std::uint8_t FullSegment = 255;
 
 using PageHeader = HeaderBytes<PageHeaderSize>;
 
-// One page as read: the whole of it, header, segment table and body; and its header's fields.
+// One page: its header's fields, and its bytes (the header, segment table and body) as far as
+// they have been read.
 struct Page {
   std::vector<std::uint8_t> Bytes;
   PageHeader Header;
+  std::int64_t Offset = 0;
+  std::size_t Size = 0;  // of the whole page
 
   std::uint8_t Flags() const { return Header.U8<FlagsAt>(); }
   std::uint32_t Serial() const { return Header.Le32<SerialAt>(); }
@@ -43,21 +46,11 @@ struct Page {
   std::span<const std::uint8_t> Body() const {
     return std::span(Bytes).subspan(PageHeaderSize + Header.U8<SegmentCountAt>());
   }
-  // The CRC is taken over the page with its own field as zero bytes.
-  bool CrcHolds() const {
-    const std::span<const std::uint8_t> bytes = Bytes;
-    constexpr std::array<std::uint8_t, 4> Zeros{};
-    std::uint32_t crc = OggCrc32(bytes.first(CrcAt));
-    crc = OggCrc32(Zeros, crc);
-    crc = OggCrc32(bytes.subspan(CrcAt + 4), crc);
-    return crc == Header.Le32<CrcAt>();
-  }
 };
 
-// Reads the page at `offset` in two reads: the header with as much after it as a segment table
-// can take, then the rest of the body. false when it is no page or is cut off by the end of the
-// file; the CRC is left to the caller, so that a hit can be dropped on its flags first.
-bool ReadPage(const OffsetReader& readAt, std::int64_t room, std::int64_t offset, Page& page) {
+// Reads the header of the page at `offset` with as much after it as a segment table can take.
+// false when it is no page or is cut off by the end of the file.
+bool ReadPageHead(const OffsetReader& readAt, std::int64_t room, std::int64_t offset, Page& page) {
   const std::int64_t left = room - offset;
   if (left < std::int64_t{PageHeaderSize}) return false;
   const auto head = static_cast<std::size_t>(
@@ -78,12 +71,63 @@ bool ReadPage(const OffsetReader& readAt, std::int64_t room, std::int64_t offset
   if (PageHeaderSize + segments > head) return false;
   std::size_t bodySize = 0;
   for (const std::uint8_t lacing : bytes.subspan(PageHeaderSize, segments)) bodySize += lacing;
-  const std::size_t pageSize = PageHeaderSize + segments + bodySize;
-  if (std::int64_t(pageSize) > left) return false;
-  page.Bytes.resize(pageSize);
-  // The rest of the page, beyond the bytes the head read held.
-  return pageSize <= head ||
-         !readAt(offset + std::int64_t(head), std::span(page.Bytes).subspan(head));
+  page.Offset = offset;
+  page.Size = PageHeaderSize + segments + bodySize;
+  if (std::int64_t(page.Size) > left) return false;
+  page.Bytes.resize(std::min(head, page.Size));
+  return true;
+}
+
+// The CRC of the bytes [from, to) of the file, continuing `crc`: the aligned blocks of
+// OggCrcBlockSize bytes summed once while the window stands (pages of crafted hits overlap),
+// the bytes around them read and summed as they are. nullopt when a read falls short.
+std::optional<std::uint32_t> RangeCrc(const OffsetReader& readAt, ChainMemo::View blocks,
+                                      std::int64_t from, std::int64_t to, std::uint32_t crc) {
+  constexpr auto BlockSize = std::int64_t{OggCrcBlockSize};
+  std::vector<std::uint8_t> bytes;
+  const auto sumAsRead = [&](std::int64_t begin, std::int64_t end) {
+    bytes.resize(static_cast<std::size_t>(end - begin));
+    if (readAt(begin, bytes)) return false;
+    crc = OggCrc32(bytes, crc);
+    return true;
+  };
+  std::int64_t block = blocks.AlignedFrom(from, BlockSize);
+  if (block + BlockSize > to) return sumAsRead(from, to) ? std::optional(crc) : std::nullopt;
+  if (!sumAsRead(from, block)) return std::nullopt;
+  for (; block + BlockSize <= to; block += BlockSize) {
+    std::optional<std::int64_t> blockCrc = blocks.FindFact(block);
+    if (!blockCrc) {
+      bytes.resize(OggCrcBlockSize);
+      if (readAt(block, bytes)) return std::nullopt;
+      blockCrc = OggCrc32(bytes);
+      blocks.RememberFact(block, *blockCrc);
+    }
+    crc = OggCrc32AppendBlock(crc, static_cast<std::uint32_t>(*blockCrc));
+  }
+  return sumAsRead(block, to) ? std::optional(crc) : std::nullopt;
+}
+
+// Whether the page's CRC holds, taken over the page with its own field as zero bytes; when it
+// does, the rest of the page is read. A page whose CRC fails costs the sums of its bytes, not
+// the bytes themselves.
+bool CheckAndReadPage(const OffsetReader& readAt, ChainMemo::View blocks, Page& page) {
+  const std::span<const std::uint8_t> head = page.Bytes;
+  constexpr std::array<std::uint8_t, 4> Zeros{};
+  std::uint32_t crc = OggCrc32(head.first(CrcAt));
+  crc = OggCrc32(Zeros, crc);
+  crc = OggCrc32(head.subspan(CrcAt + 4), crc);
+  const auto headSize = static_cast<std::int64_t>(head.size());
+  const auto pageEnd = page.Offset + std::int64_t(page.Size);
+  if (headSize < std::int64_t(page.Size)) {
+    const std::optional<std::uint32_t> whole =
+        RangeCrc(readAt, blocks, page.Offset + headSize, pageEnd, crc);
+    if (!whole) return false;
+    crc = *whole;
+  }
+  if (crc != page.Header.Le32<CrcAt>()) return false;
+  const std::size_t had = page.Bytes.size();
+  page.Bytes.resize(page.Size);
+  return had == page.Size || !readAt(page.Offset + headSize, std::span(page.Bytes).subspan(had));
 }
 
 struct CodecMark {
@@ -205,10 +249,13 @@ class StreamGroup {
 
 }  // namespace
 
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room) {
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View blocks) {
   Page page;
-  if (!ReadPage(readAt, room, 0, page)) return std::nullopt;
-  if (!(page.Flags() & BeginsStream) || !page.CrcHolds()) return std::nullopt;
+  if (!ReadPageHead(readAt, room, 0, page)) return std::nullopt;
+  if (!(page.Flags() & BeginsStream) || !CheckAndReadPage(readAt, blocks, page)) {
+    return std::nullopt;
+  }
 
   const CodecMark& codec = CodecOf(page.Body());
   CommentPacket comments(page.Serial());
@@ -217,9 +264,9 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
   // Each page accepted moves the end past it, so the walk ends with the file at the latest.
   while (group.Accept(page)) {
     comments.Take(page);
-    end += std::int64_t(page.Bytes.size());
+    end += std::int64_t(page.Size);
     if (group.Done()) break;  // a group chained after this one is a find of its own
-    if (!ReadPage(readAt, room, end, page) || !page.CrcHolds()) break;
+    if (!ReadPageHead(readAt, room, end, page) || !CheckAndReadPage(readAt, blocks, page)) break;
   }
   return OggFind{.Size = end,
                  .Codec = codec.Codec,
@@ -229,7 +276,7 @@ std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room)
 }
 
 Recognised RecogniseOgg(const Hit& hit) {
-  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room);
+  const std::optional<OggFind> ogg = MeasureOgg(hit.ReadAt, hit.Room, hit.Chains);
   if (!ogg) return Dropped();
   return Accepted({.Kind = ogg->Kind,
                    .Extension = ogg->Extension,

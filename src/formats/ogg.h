@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
@@ -47,7 +48,12 @@ inline constexpr std::size_t OggMaxCommentBytes = 65536;
 // or belongs to no open stream of the group. A group that follows (a chained stream, or another
 // Ogg file stored right after this one) is not part of the find: its first page is a hit of
 // its own.
-std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room);
+//
+// Pages of crafted hits overlap (every "OggS" in a page's body a hit whose page reaches as far),
+// so `blocks` remembers the CRCs of the aligned blocks of OggCrcBlockSize bytes that page CRCs
+// are summed from; a page is read whole only once its CRC holds.
+std::optional<OggFind> MeasureOgg(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View blocks = NoChainMemo());
 
 // The stream at a hit, with the kind line, extension and UTF-8 title of its first stream.
 Recognised RecogniseOgg(const Hit& hit);

@@ -18,8 +18,10 @@ struct MaskParts {
 MaskParts SplitMask(std::string_view mask);
 
 // Matches a name the way the DOS directory search does: "*" any run of characters (dots
-// included), "?" exactly one, letters without regard to ASCII case; a pattern ending in ".*"
-// also matches a name without a dot. An empty pattern matches nothing.
+// included), "?" exactly one, letters without regard to case; a pattern ending in ".*" also
+// matches a name without a dot. An empty pattern matches nothing. When pattern and name are
+// both well-formed UTF-8 a character is a code point and the Cyrillic letters fold too (А–Я
+// with а–я, Ё with ё); otherwise a character is a byte and only ASCII letters fold.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 // The paths of the regular files the mask matches, in directory order, each being the

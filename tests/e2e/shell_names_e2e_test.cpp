@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -66,6 +67,38 @@ TEST(ShellNames, AMaskListsLinksToRegularFilesAndSkipsOtherLinks) {
     EXPECT_EQ(result.Output.find(std::string(skipped) + "  \n"), std::string::npos) << skipped;
   }
   EXPECT_EQ(CountOf(result.Output, "Найден Windows waveform"), 3u);
+}
+
+// A quoted mask in Cyrillic finds its names in either case, and "?" stands for one letter; a
+// name that is no UTF-8 is matched byte by byte.
+TEST(ShellNames, ACyrillicMaskMatchesNamesInEitherCaseLetterByLetter) {
+  TempDir dir;
+  const std::vector<std::string> names = {"привет.dat", "Ёлка.mod", "ёж.dat", "\x8f\x90.dat"};
+  for (const std::string& name : names) dir.Write(name, BuildWave(10));
+  struct Row {
+    const char* Mask;
+    std::vector<std::string> Scanned;
+  };
+  const Row rows[] = {
+      {"ПРИВЕТ.DAT", {"привет.dat"}},
+      {"ёлка.*", {"Ёлка.mod"}},
+      {"??.dat", {"ёж.dat", "\x8f\x90.dat"}},  // two letters, and two bytes that are no UTF-8
+      {"?.dat", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Mask);
+    const RunResult run = RunProgram(dir.Path(), {row.Mask, "/XM"});
+    std::vector<std::string> scanned;
+    for (const std::string& name : names) {
+      const std::string shown = name == "\x8f\x90.dat" ? "??.dat" : name;
+      if (run.Output.find("\n" + shown + "  \n") != std::string::npos) scanned.push_back(name);
+    }
+    std::sort(scanned.begin(), scanned.end());
+    std::vector<std::string> expected = row.Scanned;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scanned, expected) << run.Output;
+    EXPECT_EQ(run.ExitCode, row.Scanned.empty() ? 1 : 0);
+  }
 }
 
 }  // namespace

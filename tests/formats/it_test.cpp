@@ -533,14 +533,8 @@ TEST(MeasureIt, HitsWhosePointersLieBeyondTheFileReadLittleOfTheirTables) {
     std::size_t hits = 0;
     std::size_t bytesRead = 0;
     for (std::int64_t start = 0; start + 192 <= size; start += std::int64_t(row.Stride)) {
-      const OffsetReader fromHit = [&](std::int64_t offset, std::span<std::uint8_t> into) {
-        bytesRead += into.size();
-        const std::int64_t at = start + offset;
-        if (offset < 0 || at + std::int64_t(into.size()) > size) return true;
-        std::copy_n(row.File.begin() + at, into.size(), into.begin());
-        return false;
-      };
-      EXPECT_FALSE(MeasureIt(fromHit, size - start)) << start;
+      EXPECT_FALSE(MeasureIt(CountingReaderFrom(row.File, start, bytesRead), size - start))
+          << start;
       ++hits;
     }
     EXPECT_LE(bytesRead, hits * HitBudget);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "formats/chain_memo.h"
+#include "formats/crc.h"
 #include "support/byte_builder.h"
 #include "support/hostile_inputs.h"
 #include "support/ogg_fixture.h"
@@ -267,6 +269,71 @@ TEST(MeasureOgg, HitOnAChainOfGroupsReadsOnlyItsOwnGroup) {
     EXPECT_EQ(find->Codec, OggCodec::Vorbis);
     EXPECT_LE(reads, 2u) << "a page is read in at most two reads";
   }
+}
+
+// Pages longer than the blocks their CRCs are summed from, at every alignment to the blocks: a
+// byte changed anywhere in a page (in the bytes around the blocks or inside one) ends the find
+// before it, with the block sums remembered or not.
+TEST(MeasureOgg, LongPagesHoldOrFailByEveryByteWhereverTheyLie) {
+  const OggBytes ogg =
+      Serialise(PagesOf({.AudioPackets = 3, .AudioPacketBytes = 6000, .MaxPageBody = 5000}));
+  const std::size_t page = 2;
+  const std::size_t pageStart = ogg.PageStarts[page];
+  const std::size_t pageEnd = ogg.PageStarts[page + 1];
+  ASSERT_GT(pageEnd - pageStart, 3 * OggCrcBlockSize);
+  const struct {
+    const char* Name;
+    std::optional<std::size_t> Changed;  // from the page's start
+  } faults[] = {
+      {"no byte changed", std::nullopt},
+      {"after the head read", 300},
+      {"a block's first byte", OggCrcBlockSize},
+      {"a block's last byte", 2 * OggCrcBlockSize - 1},
+      {"the page's last byte", pageEnd - pageStart - 1},
+  };
+  for (const std::size_t prefix : {0, 1, 511, 1023, 1024, 1025}) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(fault.Name) + ", stream at " + std::to_string(prefix));
+      ByteBuilder file;
+      file.Fill(prefix, 'x').Append(ogg.Bytes);
+      std::vector<std::uint8_t> bytes = file.Build();
+      if (fault.Changed) bytes[prefix + pageStart + *fault.Changed] ^= 0x10;
+      const auto size = static_cast<std::int64_t>(bytes.size());
+      const std::int64_t expected =
+          static_cast<std::int64_t>(fault.Changed ? pageStart : ogg.Bytes.size());
+      ChainMemo memo;
+      for (int run = 0; run < 2; ++run) {  // the second run takes the block sums remembered
+        std::size_t read = 0;
+        const auto find = MeasureOgg(CountingReaderFrom(bytes, std::int64_t(prefix), read),
+                                     size - std::int64_t(prefix), memo.From(std::int64_t(prefix)));
+        ASSERT_TRUE(find) << run;
+        EXPECT_EQ(find->Size, expected) << run;
+      }
+      const auto alone = MeasureOgg(ReaderOver(std::vector<std::uint8_t>(
+                                        bytes.begin() + std::ptrdiff_t(prefix), bytes.end())),
+                                    size - std::int64_t(prefix));
+      ASSERT_TRUE(alone);
+      EXPECT_EQ(alone->Size, expected);
+    }
+  }
+}
+
+// "OggS" and a beginning-of-stream page every 10 bytes, each page of about 35 KB whose CRC
+// fails: summed page by page that is 35 KB read a hit; with the block sums remembered, each hit
+// reads its head and the bytes around the blocks, and every block once.
+TEST(MeasureOgg, OverlappingLongPagesAreSummedFromBlocksReadOnce) {
+  const std::vector<std::uint8_t> file = OggCapturesWithLongPages(std::size_t{256} << 10);
+  const auto size = static_cast<std::int64_t>(file.size());
+  constexpr std::size_t HitBudget = 27 + 255 + 2 * OggCrcBlockSize;
+  ChainMemo memo;
+  std::size_t bytesRead = 0;
+  std::size_t hits = 0;
+  for (std::int64_t start = 0; start + 10 <= size; start += 10, ++hits) {
+    EXPECT_FALSE(
+        MeasureOgg(CountingReaderFrom(file, start, bytesRead), size - start, memo.From(start)))
+        << start;
+  }
+  EXPECT_LE(bytesRead, hits * HitBudget + file.size());
 }
 
 }  // namespace

@@ -44,9 +44,6 @@ TEST(MatchesDosPattern, MatchesTheWayTheDosDirectorySearchDoes) {
       {"**", "A", true},
       {"[a]", "a", false},  // brackets are plain characters
       {"[a]", "[A]", true},
-      {"ж", "Ж", false},  // case folding is ASCII only
-      {"?", "ж", false},  // "?" is one byte, and a Cyrillic letter is two
-      {"??", "ж", true},
       {"*", ".", false},
       {"*", "..", false},
       {"*.*", "..", false},
@@ -54,6 +51,49 @@ TEST(MatchesDosPattern, MatchesTheWayTheDosDirectorySearchDoes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.Pattern) + " vs " + row.Name);
+    EXPECT_EQ(MatchesDosPattern(row.Pattern, row.Name), row.Matches);
+  }
+}
+
+// Names in UTF-8 are compared character by character, Cyrillic letters folding as the Russian
+// code page's country tables folded them; where the pattern or the name is no UTF-8, byte by
+// byte with ASCII folding alone.
+TEST(MatchesDosPattern, FoldsCyrillicAndCountsCharactersInUtf8NamesAndBytesElsewhere) {
+  struct Row {
+    const char* Why;
+    std::string Pattern;
+    std::string Name;
+    bool Matches;
+  };
+  const std::string cp866Privet = "\x8f\x90\x88\x82\x85\x92";  // "ПРИВЕТ" in code page 866
+  const Row rows[] = {
+      {"Latin, upper against lower", "GAME.DAT", "game.dat", true},
+      {"Cyrillic, upper against lower", "ПРИВЕТ.DAT", "привет.dat", true},
+      {"Cyrillic, lower against upper", "привет.*", "ПРИВЕТ", true},
+      {"every letter of the alphabet", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+       "абвгдежзийклмнопрстуфхцчшщъыьэюя", true},
+      {"Ё and ё", "ЁЛКА.MOD", "ёлка.mod", true},
+      {"ё is not е", "ЕЛКА.MOD", "ёлка.mod", false},
+      {"Ё is not Е", "ёлка.mod", "ЕЛКА.MOD", false},
+      {"letters beyond the code page keep their case", "Ѣ", "ѣ", false},
+      {"Latin look-alikes are other letters", "CAT", "САТ", false},  // Cyrillic С, А, Т
+      {"? is one Cyrillic letter", "?.dat", "ж.dat", true},
+      {"? is not half of one", "??.dat", "ж.dat", false},
+      {"? is one letter of four bytes", "?", "\xf0\x9f\x8e\xb5", true},
+      {"* runs over Cyrillic", "*ВЕТ*", "при-вет.mod", true},
+      {"mixed scripts and cases", "Музыка_?1.*", "мУЗЫКА_x1.s3m", true},
+      {"mixed, one letter short", "Музыка_??.*", "мУЗЫКА_1.s3m", false},
+      {"an invalid name: bytes, ASCII folding only", "*.DAT", cp866Privet + ".dat", true},
+      {"an invalid name is not folded as Cyrillic", cp866Privet, "\xaf\xe0\xa8\xa2\xa5\xe2", false},
+      {"an invalid name: ? is one byte", "??????.DAT", cp866Privet + ".dat", true},
+      {"a UTF-8 pattern against an invalid name: bytes", "?.dat", "\xd0.dat", true},
+      {"an invalid pattern against a UTF-8 name: bytes", "\xff?.dat", "\xffж.dat", false},
+      {"an invalid pattern, bytes counted", "\xff??.dat", "\xffж.dat", true},
+      {"a lone continuation byte", "*", "\x80", true},
+      {"an overlong form is no UTF-8", "?", "\xc0\xaf", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Why);
     EXPECT_EQ(MatchesDosPattern(row.Pattern, row.Name), row.Matches);
   }
 }

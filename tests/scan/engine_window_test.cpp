@@ -226,6 +226,68 @@ TEST(EngineWindow, AfterAQuestionTheWindowStaysOnlyForAFileProvablyUnchanged) {
   }
 }
 
+// After "A" no question comes between the saves, and each save may write to the file under
+// scan: the read after a copy is served by the window only while the file provably did not
+// change, here rewritten in place while the second find is copied.
+TEST(EngineWindow, AfterAnswerAEachSaveKeepsTheWindowOnlyForAFileProvablyUnchanged) {
+  constexpr Transfer SecondCopy = {50010, 10};
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "rewritten while the second find is copied" : "untouched");
+    WindowScan scan(SignatureEvery(50000, 200000), &OfferThenReadAgain);
+    scan.Data->BeforeRead = [rewritten, SecondCopy](MemoryFileData& data) {
+      if (rewritten && data.Reads.back() == SecondCopy) data.Bytes[150000] = 'x';
+    };
+    scan.Fake.Con.Answers = {"a"};
+    scan.Scan();
+    ASSERT_GE(scan.TransfersInCalls.size(), 3u);
+    EXPECT_EQ(scan.TransfersInCalls[0], (std::vector<Transfer>{{10, 10}})) << "after the question";
+    const std::vector<Transfer> reads = rewritten ? std::vector<Transfer>{SecondCopy, {50010, 4}}
+                                                  : std::vector<Transfer>{SecondCopy};
+    EXPECT_EQ(scan.TransfersInCalls[1], reads);
+    EXPECT_EQ(scan.Fake.Con.Questions, 1);
+  }
+}
+
+// What the walks of one pass came to stands for the file under that pass's size snapshot only:
+// when the file has grown or shrunk before the next pass, a walk that ended at the old end
+// would end elsewhere now.
+TEST(EngineWindow, WalksRememberedInOnePassAreForgottenWhenTheSizeChanges) {
+  struct Row {
+    const char* Name;
+    std::int64_t SizeChange;
+    bool Kept;
+  };
+  const Row rows[] = {
+      {"the same size", 0, true},
+      {"grown", 1000, false},
+      {"shrunk", -1000, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::optional<ChainMemo::Outcome> later;
+    WindowScan scan(SignatureEvery(50000, 200000), [&row, &later](RunState& run, Harness& harness) {
+      const auto chains = [&run](std::int64_t start) {
+        return run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, ChainKind::Midi, start);
+      };
+      if (run.ScanCursor == 10) {
+        chains(10).Remember(100, 189990);  // a walk from 110 that ended at 190000
+        std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
+        bytes.resize(static_cast<std::size_t>(200000 + row.SizeChange), 'g');
+      } else if (run.ScanCursor == 50010) {
+        later = chains(50010).Find(110 - 50010);
+      }
+      return StepOn(4);
+    });
+    scan.Scan();
+    ASSERT_GE(scan.Calls(), 2u);
+    if (row.Kept) {
+      EXPECT_EQ(later, std::optional<ChainMemo::Outcome>(190000 - 50010));
+    } else {
+      EXPECT_EQ(later, std::nullopt);
+    }
+  }
+}
+
 TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {
   WindowScan scan(SignatureEvery(50000, 200000), [](RunState& run, Harness& harness) {
     if (run.ScanCursor == 10) harness.Source().Bytes.resize(150000);

@@ -22,4 +22,16 @@ OffsetReader BudgetedReaderOver(const std::vector<std::uint8_t>& bytes, std::siz
   };
 }
 
+OffsetReader CountingReaderFrom(const std::vector<std::uint8_t>& bytes, std::int64_t start,
+                                std::size_t& bytesRead) {
+  return [&bytes, start, &bytesRead](std::int64_t offset, std::span<std::uint8_t> into) {
+    bytesRead += into.size();
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t at = start + offset;
+    if (at < start || at + static_cast<std::int64_t>(into.size()) > size) return true;
+    std::copy_n(bytes.begin() + at, into.size(), into.begin());
+    return false;
+  };
+}
+
 }  // namespace zephran::testing

@@ -17,4 +17,9 @@ OffsetReader ReaderOver(const std::vector<std::uint8_t>& bytes);
 OffsetReader BudgetedReaderOver(const std::vector<std::uint8_t>& bytes, std::size_t budget,
                                 std::size_t& reads);
 
+// Reads at offsets from `start` in `bytes`, as a hit there reads the scanned file (without a
+// copy of the rest), adding the bytes each read asks for to `bytesRead`.
+OffsetReader CountingReaderFrom(const std::vector<std::uint8_t>& bytes, std::int64_t start,
+                                std::size_t& bytesRead);
+
 }  // namespace zephran::testing
