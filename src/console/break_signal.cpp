@@ -59,6 +59,8 @@ bool BreakEchoedByTerminal() {
   return known && (settings.c_lflag & ECHO) && (settings.c_lflag & ECHOCTL);
 }
 
+int SignalExitCode(int signal) { return signal == SIGINT ? BreakExitCode : 128 + signal; }
+
 void EndProcessBySignal(int signal) {
   if (signal == SIGINT) _exit(BreakExitCode);
   // Ended as the signal would have ended it, so that the shell sees which one it was.
@@ -68,7 +70,7 @@ void EndProcessBySignal(int signal) {
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
-  _exit(128 + signal);
+  _exit(SignalExitCode(signal));
 }
 
 void EnsureStandardStreams() {

@@ -1,6 +1,7 @@
 // The terminal as the rest of the program sees it: text out, colours, answer lines in.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@ namespace zephran {
 
 // The exit code of a run broken off with Ctrl-C.
 inline constexpr int BreakExitCode = 255;
+
+// The last line of output for scripts when a signal ends the run, for the exit code the run
+// ends with (BreakExitCode after Ctrl-C, 128 + the signal's number for SIGTERM and SIGHUP).
+using ScriptEndLine = std::function<std::string(int exitCode)>;
 
 // PC text colours the program uses.
 enum class PcColour : int { LightCyan = 11, LightMagenta = 13, Yellow = 14 };
@@ -32,8 +37,10 @@ class Console {
   // like a terminal session.
   virtual std::optional<std::string> ReadLine() = 0;
   // From now on the output is read by a script: no colours and no echo of answer lines, and a
-  // keyboard break writes `breakText` in place of "^C". Called again, it changes that text.
-  virtual void UseScriptOutput(std::string breakText) = 0;
+  // signal that ends the run (a keyboard break, SIGTERM, SIGHUP) writes what `endLine` gives
+  // for the run's exit code, in place of "^C"; an empty `endLine` writes nothing. Called again,
+  // it changes the line.
+  virtual void UseScriptOutput(ScriptEndLine endLine) = 0;
   // Writes a line to standard error, apart from the report (which may be read by a script).
   virtual void WriteDiagnostic(std::string_view line) = 0;
 };

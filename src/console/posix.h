@@ -24,7 +24,7 @@ class PosixConsole final : public Console {
   void RestoreSavedAttribute() override;
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
-  void UseScriptOutput(std::string breakText) override;
+  void UseScriptOutput(ScriptEndLine endLine) override;
   void WriteDiagnostic(std::string_view line) override;
 
   // Writes out what is buffered, and the default foreground when colours were used.
@@ -67,7 +67,7 @@ class PosixConsole final : public Console {
   bool ColourInUse_ = false;
   bool InputEnded_ = false;
   bool ScriptOutput_ = false;
-  std::string BreakText_;
+  ScriptEndLine EndLine_;
   std::string Pending_;
   std::string Input_;
   std::size_t InputStart_ = 0;
@@ -95,6 +95,9 @@ void InstallSignalHandlers();
 int EndingSignal();
 // Adds the signals that end the run to a set, to hold them back around a wait.
 void AddEndingSignals(sigset_t& set);
+// The exit code of a run that the signal ends: BreakExitCode after Ctrl-C, as the shell sees
+// the others' default action (128 + the signal's number).
+int SignalExitCode(int signal);
 // Ends the process: exit code 255 after Ctrl-C, the signal's default action otherwise.
 [[noreturn]] void EndProcessBySignal(int signal);
 // True when the terminal has shown "^C" itself: the break came from its keyboard and it echoes

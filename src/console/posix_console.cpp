@@ -101,9 +101,9 @@ void PosixConsole::RestoreSavedAttribute() {
   if (ColoursShown()) Write(DefaultForeground);
 }
 
-void PosixConsole::UseScriptOutput(std::string breakText) {
+void PosixConsole::UseScriptOutput(ScriptEndLine endLine) {
   ScriptOutput_ = true;
-  BreakText_ = std::move(breakText);
+  EndLine_ = std::move(endLine);
 }
 
 void PosixConsole::WriteDiagnostic(std::string_view line) {
@@ -183,8 +183,8 @@ void PosixConsole::EndRunOnSignal() {
   const int signal = EndingSignal();
   std::string last = std::move(Pending_);
   if (ColourInUse_) last += DefaultForeground;
-  if (signal == SIGINT && ScriptOutput_) {
-    last += BreakText_;
+  if (ScriptOutput_) {
+    if (EndLine_) last += EndLine_(SignalExitCode(signal));
   } else if (signal == SIGINT) {
     last += BreakEchoedByTerminal() ? "\n" : "^C\n";
   }

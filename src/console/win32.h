@@ -23,7 +23,7 @@ class Win32Console final : public Console {
   void RestoreSavedAttribute() override;
   void FlushProgress() override;
   std::optional<std::string> ReadLine() override;
-  void UseScriptOutput(std::string breakText) override;
+  void UseScriptOutput(ScriptEndLine endLine) override;
   void WriteDiagnostic(std::string_view line) override;
 
   // Writes out what is buffered, and the saved attribute when colours were used.
@@ -68,7 +68,7 @@ class Win32Console final : public Console {
   bool ColourInUse_ = false;
   bool InputEnded_ = false;
   bool ScriptOutput_ = false;
-  std::string BreakText_;
+  ScriptEndLine EndLine_;
   std::string Pending_;
   std::string InputBytes_;
   std::size_t InputStart_ = 0;

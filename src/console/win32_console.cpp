@@ -126,9 +126,9 @@ void Win32Console::RestoreSavedAttribute() {
   if (ColoursShown()) ApplyColour(SavedAttribute_, DefaultForeground);
 }
 
-void Win32Console::UseScriptOutput(std::string breakText) {
+void Win32Console::UseScriptOutput(ScriptEndLine endLine) {
   ScriptOutput_ = true;
-  BreakText_ = std::move(breakText);
+  EndLine_ = std::move(endLine);
 }
 
 void Win32Console::FlushProgress() {
@@ -225,7 +225,11 @@ void Win32Console::EndRunOnBreak() {
   if (ColourInUse_ && Colours_ == ColourWay::Attributes) {
     SetConsoleTextAttribute(Output_, SavedAttribute_);
   }
-  writeAll(ScriptOutput_ ? BreakText_ : std::string("^C\n"));
+  if (!ScriptOutput_) {
+    writeAll("^C\n");
+  } else if (EndLine_) {
+    writeAll(EndLine_(BreakExitCode));
+  }
   if (OutputModeChanged_) SetConsoleMode(Output_, SavedOutputMode_);
   EndProcessByBreak();
 }

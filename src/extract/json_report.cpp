@@ -46,7 +46,7 @@ std::optional<int> ChannelCount(const std::string& text) {
 JsonReport::JsonReport(Console& console) : Con_(console) { KeepBreakLineCurrent(); }
 
 void JsonReport::KeepBreakLineCurrent() {
-  Con_.UseScriptOutput(JsonEndLine(BreakExitCode, Totals_));
+  Con_.UseScriptOutput([totals = Totals_](int exitCode) { return JsonEndLine(exitCode, totals); });
 }
 
 void JsonReport::Banner() { Con_.Write(JsonBeginLine(VersionText)); }
@@ -65,7 +65,7 @@ void JsonReport::NoFileFound(std::string_view mask) {
 void JsonReport::RunEnds(int exitCode) {
   Con_.Write(JsonEndLine(exitCode, Totals_));
   // The end object has been written: a signal from now on adds no second one.
-  Con_.UseScriptOutput("");
+  Con_.UseScriptOutput(nullptr);
 }
 
 void JsonReport::FileRefused(std::string_view path) { Error(OwnToolMessage, path); }

@@ -15,8 +15,9 @@ namespace zephran {
 
 class JsonReport final : public Report {
  public:
-  // Turns the console to script output: no colours, no echo of answers, and a keyboard break
-  // ends the output with the run's end object, which carries the totals so far.
+  // Turns the console to script output: no colours, no echo of answers, and a signal that ends
+  // the run (Ctrl-C, SIGTERM, SIGHUP) ends the output with the run's end object, which carries
+  // the exit code the signal gives and the totals so far.
   explicit JsonReport(Console& console);
 
   // The begin object in place of the banner; a run that shows the usage text never has the

@@ -306,10 +306,59 @@ std::vector<std::uint32_t> Distinct(std::vector<std::uint32_t> pointers) {
   return pointers;
 }
 
+// The lists that today's most used tracker writes after the sample data, which players read
+// for its mixing, tempo and instrument settings: "XTPM" with the instrument properties (each
+// entry a code, a 16-bit length and that many bytes for every instrument), then "STPM" with
+// the song properties (a code, a 16-bit length and that many bytes).
+constexpr std::int64_t ListCodeSize = 4;
+constexpr std::int64_t EntryHeadSize = 6;  // the code and the length
+using EntryHead = HeaderBytes<EntryHeadSize>;
+// Real lists hold a few dozen entries; the bound keeps crafted hits that share one endless
+// list from walking it each.
+constexpr int MaxExtensionEntries = 1024;
+
+bool IsListCode(std::span<const std::uint8_t, 4> code, std::string_view text) {
+  return std::equal(code.begin(), code.end(), text.begin());
+}
+
+// The end of the list whose code is at `at`, each entry's data `copies` times its length; `at`
+// when no such list is there. A list ends at a code that is not four printable characters
+// (another list's code is four), at an entry that the file cannot hold, at the end of the file.
+std::int64_t ExtensionListEnd(const OffsetReader& readAt, std::int64_t at, std::int64_t room,
+                              std::string_view listCode, std::int64_t copies) {
+  HeaderBytes<ListCodeSize> code;
+  if (room - at < ListCodeSize || readAt(at, code.Span()) ||
+      !IsListCode(code.Field<0, 4>(), listCode)) {
+    return at;
+  }
+  std::int64_t end = at + ListCodeSize;
+  for (int entries = 0; entries < MaxExtensionEntries && room - end >= EntryHeadSize; ++entries) {
+    EntryHead entry;
+    if (readAt(end, entry.Span())) break;
+    const auto entryCode = entry.Field<0, 4>();
+    if (!std::all_of(entryCode.begin(), entryCode.end(), IsPrintableAscii) ||
+        IsListCode(entryCode, "STPM")) {
+      break;
+    }
+    const std::int64_t entryEnd = end + EntryHeadSize + copies * entry.Le16<4>();
+    if (entryEnd > room) break;
+    end = entryEnd;
+  }
+  return end;
+}
+
+std::int64_t ExtensionListsEnd(const OffsetReader& readAt, std::int64_t at, std::int64_t room,
+                               const ItHeader& header) {
+  const std::int64_t instruments = header.Le16<InstrumentCountAt>();
+  const std::int64_t afterInstruments = ExtensionListEnd(readAt, at, room, "XTPM", instruments);
+  return ExtensionListEnd(readAt, afterInstruments, room, "STPM", 1);
+}
+
 }  // namespace
 
-// Every loop is bounded by a 16-bit count read before it starts, and the block walks by the
-// room of the file; each sample and pattern header is read once.
+// Every loop is bounded by a 16-bit count read before it starts, the block walks by the room
+// of the file and the extension lists by their entry bound; each sample and pattern header is
+// read once.
 std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
                                 ChainMemo::View chains) {
   ItHeader header;
@@ -340,7 +389,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
   }
   if (end > room) return std::nullopt;  // a part lies beyond the file: a short read
 
-  ItFind find{.Size = end};
+  ItFind find{.Size = ExtensionListsEnd(readAt, end, room, header)};
   const auto title = header.Field<ItTitleOffset, ItTitleWidth>();
   std::copy(title.begin(), title.end(), find.Title.begin());
   return find;

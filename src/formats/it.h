@@ -31,8 +31,12 @@ struct ItFind {
 // instrument, sample and pattern pointer tables; the edit history and MIDI configuration that
 // follow them when the header says so; the song message when its flag is set; 554 bytes of
 // every instrument; 80 bytes of every sample header and, for a header marked "IMPS" with data,
-// its data; 8 bytes and the packed data of every pattern whose pointer is not 0. nullopt when a
-// read falls short, when any of these ends beyond `room`, or when the compressed samples
+// its data; 8 bytes and the packed data of every pattern whose pointer is not 0; then the
+// extension lists that trackers write after all of these, "XTPM" (instrument entries: a
+// printable 4-byte code, a 16-bit length, that many bytes per instrument) and "STPM" (song
+// entries: a code, a length, that many bytes), each list ending at a code that is not four
+// printable characters, at an entry the file cannot hold or after 1,024 entries. nullopt when
+// a read falls short, when any part ends beyond `room`, or when the compressed samples
 // together ask for more blocks than `room` has pairs of bytes.
 //
 // `chains` remembers, for blocks that walks passed, where the block ItBlocksPerJump blocks on

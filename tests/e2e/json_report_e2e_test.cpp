@@ -439,19 +439,26 @@ TEST(JsonReport, AFileThatCannotBeOpenedIsAnErrorAndTheRunGoesOn) {
                                        }));
 }
 
-// Ctrl-C while the question waits and while a copy is being written, after a first find was
-// saved: the objects written so far stay whole, and the run's last line says how it ended, with
-// the totals up to the break. A copy cut off has no saved object and adds nothing to the totals;
-// its file stays as it stands.
-TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObjectAndTheTotalsSoFar) {
+// Ctrl-C, SIGTERM and SIGHUP while the question waits and while a copy is being written, after
+// a first find was saved: the objects written so far stay whole, and the run's last line says
+// how it ended (the exit code the signal gives), with the totals up to the signal. A copy cut off
+// has no saved object and adds nothing to the totals; its file stays as it stands.
+TEST(JsonReport, ASignalEndsTheOutputWithAWholeEndObjectAndTheTotalsSoFar) {
   constexpr std::uint32_t BigWaveSize = 3u << 30;  // a sparse file: its copy takes seconds
   constexpr std::uintmax_t WrittenBeforeTheBreak = 1 << 20;
   constexpr std::int64_t FirstSize = 30;
   struct Row {
     const char* Name;
     bool DuringCopy;
+    int Signal;
+    int Exit;  // the process's exit code and the end object's
   };
-  const Row rows[] = {{"at the question", false}, {"during the copy", true}};
+  const Row rows[] = {
+      {"Ctrl-C at the question", false, SIGINT, 255},
+      {"Ctrl-C during the copy", true, SIGINT, 255},
+      {"SIGTERM at the question", false, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP during the copy", true, SIGHUP, 128 + SIGHUP},
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TempDir dir;
@@ -478,21 +485,22 @@ TEST(JsonReport, AKeyboardBreakEndsTheOutputWithAWholeEndObjectAndTheTotalsSoFar
         return !error && written >= WrittenBeforeTheBreak;
       }));
     }
-    program.Signal(SIGINT);
-    EXPECT_EQ(program.WaitForExit(), 255);
-    EXPECT_EQ(Objects(program.Output()),
-              (std::vector<JsonObject>{
-                  BeginObject(),
-                  FileObject("GAME.DAT", FirstSize + size),
-                  FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
-                  SavedObject("mus_0.wav", true, {"GAME.DAT", 0, "WAV"}),
-                  FindObject({.Path = "GAME.DAT",
-                              .Kind = "WAV",
-                              .Extension = ".wav",
-                              .Offset = FirstSize,
-                              .Size = size}),
-                  EndObject(255, {.Files = 1, .Finds = 2, .Saved = 1, .BytesSaved = FirstSize}),
-              }));
+    program.Signal(row.Signal);
+    EXPECT_EQ(program.WaitForExit(), row.Exit);
+    EXPECT_EQ(
+        Objects(program.Output()),
+        (std::vector<JsonObject>{
+            BeginObject(),
+            FileObject("GAME.DAT", FirstSize + size),
+            FindObject({.Path = "GAME.DAT", .Kind = "WAV", .Extension = ".wav", .Size = 30}),
+            SavedObject("mus_0.wav", true, {"GAME.DAT", 0, "WAV"}),
+            FindObject({.Path = "GAME.DAT",
+                        .Kind = "WAV",
+                        .Extension = ".wav",
+                        .Offset = FirstSize,
+                        .Size = size}),
+            EndObject(row.Exit, {.Files = 1, .Finds = 2, .Saved = 1, .BytesSaved = FirstSize}),
+        }));
     EXPECT_EQ(fs::exists(dir / "mus_1.wav"), row.DuringCopy);
     if (row.DuringCopy) {
       EXPECT_LT(fs::file_size(dir / "mus_1.wav"), size);

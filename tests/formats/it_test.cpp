@@ -54,6 +54,64 @@ TEST(MeasureIt, CountsTheDefaultModulePartByPart) {
   EXPECT_EQ(MeasuredSize(module), static_cast<std::int64_t>(module.size()));
 }
 
+// The instrument and song lists that the tracker writes after the sample data: three
+// instruments, so each instrument entry holds its length three times.
+const std::vector<ItExtension> InstrumentEntries = {
+    {.Code = "VR..", .Length = 2}, {.Code = "MiP.", .Length = 1}, {.Code = "P...", .Length = 4}};
+const std::vector<ItExtension> SongEntries = {
+    {.Code = "DT..", .Length = 4}, {.Code = "RPB.", .Length = 4}, {.Code = "CWV.", .Length = 4}};
+const ItFixture WithLists{.Instruments = {{}, {}, {}},
+                          .InstrumentExtensions = InstrumentEntries,
+                          .SongExtensions = SongEntries};
+
+struct ExtensionCase {
+  const char* Name;
+  ItFixture Module;
+  std::vector<std::uint8_t> Tail;  // the bytes of the file after the module
+  std::int64_t Expected;
+};
+
+TEST(MeasureIt, ExtensionListsAfterTheSampleDataBelongToTheModule) {
+  ItFixture cutOff = WithLists;
+  cutOff.SongExtensions.push_back({.Code = "SWNG", .Length = 40, .StoredBytes = 11});
+  ItFixture withoutInstruments = WithLists;
+  withoutInstruments.Instruments = {};
+  ItFixture manyEntries{.SongExtensions = std::vector<ItExtension>(1100, {.Length = 0})};
+  const std::vector<std::uint8_t> zeros(40, 0);
+  const std::int64_t plain = End({});
+  const ExtensionCase cases[] = {
+      {"both lists, then zero bytes", WithLists, zeros, End(WithLists)},
+      {"the last list runs to the end of the file", WithLists, {}, End(WithLists)},
+      {"the song list alone",
+       {.SongExtensions = SongEntries},
+       zeros,
+       End({.SongExtensions = SongEntries})},
+      {"the instrument list alone",
+       {.Instruments = {{}, {}, {}}, .InstrumentExtensions = InstrumentEntries},
+       ByteBuilder().Ascii("\x01junk").Build(),
+       End({.Instruments = {{}, {}, {}}, .InstrumentExtensions = InstrumentEntries})},
+      {"an entry the file cannot hold is left out", cutOff, {}, End(WithLists)},
+      {"no instruments: instrument entries hold no data", withoutInstruments, zeros,
+       End(withoutInstruments)},
+      {"another code after the sample data",
+       {},
+       ByteBuilder().Ascii("XTPQVR..").Le16(2).Build(),
+       plain},
+      {"a list is cut after 1,024 entries", manyEntries, {}, plain + 4 + 1024 * 6},
+  };
+  for (const ExtensionCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<std::uint8_t> file =
+        ByteBuilder().Append(row.Module.Build()).Append(row.Tail).Build();
+    EXPECT_EQ(MeasuredSize(file), row.Expected);
+  }
+  // Two more instruments and their pointers; "XTPM" and three entries of 2, 1 and 4 bytes per
+  // instrument; "STPM" and three entries of 4 bytes.
+  EXPECT_EQ(End(WithLists),
+            plain + 2 * (554 + 4) + 4 + (6 + 2 * 3) + (6 + 1 * 3) + (6 + 4 * 3) + 4 + 3 * (6 + 4))
+      << "the lists as the tracker writes them";
+}
+
 // Built back to back, every part counts and the module's last byte is the end.
 TEST(MeasureIt, MeasuresAModuleBuiltBackToBackToItsLastByte) {
   const SizeCase cases[] = {

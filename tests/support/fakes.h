@@ -33,9 +33,10 @@ class FakeConsole final : public Console {
   }
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override;
-  void UseScriptOutput(std::string breakText) override {
+  void UseScriptOutput(ScriptEndLine endLine) override {
     ScriptOutput = true;
-    BreakText = std::move(breakText);
+    BreakText = endLine ? endLine(BreakExitCode) : "";
+    EndLine = std::move(endLine);
   }
   void WriteDiagnostic(std::string_view line) override { Diagnostics += line; }
 
@@ -45,7 +46,9 @@ class FakeConsole final : public Console {
   bool ShowColours = false;
   // Set by UseScriptOutput: answers are no longer echoed.
   bool ScriptOutput = false;
+  // What a keyboard break and any signal that ends the run would write last.
   std::string BreakText;
+  ScriptEndLine EndLine;
   // Runs while a question waits for its answer, with the question's number (from 1), as
   // another program might run meanwhile.
   std::function<void(int question)> WhileAsking;

@@ -177,6 +177,32 @@ std::size_t ItSample::DataBytes() const {
   return std::size_t{Length} * (SixteenBit ? 2 : 1) * (Stereo ? 2 : 1);
 }
 
+namespace {
+
+// The bytes of an entry's data: its length for each of `copies` instruments (1 in the song
+// list), or the bytes stored of a cut-off entry.
+std::size_t ExtensionDataBytes(const ItExtension& entry, std::size_t copies) {
+  return entry.StoredBytes.value_or(std::size_t{entry.Length} * copies);
+}
+
+std::size_t ExtensionListBytes(const std::vector<ItExtension>& entries, std::size_t copies) {
+  if (entries.empty()) return 0;
+  std::size_t bytes = 4;  // the list's code
+  for (const ItExtension& entry : entries) bytes += 6 + ExtensionDataBytes(entry, copies);
+  return bytes;
+}
+
+void AppendExtensionList(ByteBuilder& file, std::string_view code,
+                         const std::vector<ItExtension>& entries, std::size_t copies) {
+  if (entries.empty()) return;
+  file.Ascii(std::string(code));
+  for (const ItExtension& entry : entries) {
+    file.Ascii(entry.Code).Le16(entry.Length).Fill(ExtensionDataBytes(entry, copies), 0x40);
+  }
+}
+
+}  // namespace
+
 ItLayout ItFixture::Layout() const {
   ItLayout layout;
   std::size_t at = ItHeaderSize + Orders.size() +
@@ -202,7 +228,9 @@ ItLayout ItFixture::Layout() const {
     layout.SampleData.push_back(at);
     at += sample.DataBytes();
   }
-  layout.End = at;
+  layout.ExtensionsAt = at;
+  layout.End = at + ExtensionListBytes(InstrumentExtensions, Instruments.size()) +
+               ExtensionListBytes(SongExtensions, 1);
   return layout;
 }
 
@@ -221,6 +249,8 @@ std::vector<std::uint8_t> ItFixture::Build() const {
     if (pattern.Stored) AppendPattern(file, pattern);
   }
   for (const ItSample& sample : Samples) AppendSampleData(file, sample);
+  AppendExtensionList(file, "XTPM", InstrumentExtensions, Instruments.size());
+  AppendExtensionList(file, "STPM", SongExtensions, 1);
   if (file.Size() != layout.End) throw std::logic_error("parts built off their layout");
   return file.Build();
 }

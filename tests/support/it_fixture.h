@@ -55,6 +55,17 @@ struct ItPattern {
   std::optional<std::uint32_t> PointerField;
 };
 
+// One entry of an extension list: a 4-byte code and a 16-bit length, then the data: that many
+// bytes for each instrument in the instrument list ("XTPM"), that many bytes in the song list
+// ("STPM").
+struct ItExtension {
+  std::string Code = "VR..";
+  std::uint16_t Length = 2;
+  // The entry's bytes as the file holds them, when fewer than its length asks for (an entry
+  // cut off by the end of the file).
+  std::optional<std::size_t> StoredBytes;
+};
+
 // Where Build() puts each part, from the module start.
 struct ItLayout {
   std::size_t TablesEnd = 0;
@@ -65,6 +76,7 @@ struct ItLayout {
   std::vector<std::size_t> SampleHeaders;
   std::vector<std::size_t> Patterns;
   std::vector<std::size_t> SampleData;
+  std::size_t ExtensionsAt = 0;  // where the sample data end: the extension lists, if any
   std::size_t End = 0;
 };
 
@@ -83,6 +95,10 @@ struct ItFixture {
   std::string Message;             // written when not empty
   bool MessageFlag = true;         // set when there is a message and this is true
   std::optional<std::uint32_t> MessageOffsetField;
+  // The lists a tracker writes after the sample data, each written when not empty: "XTPM" and
+  // the instrument entries, then "STPM" and the song entries.
+  std::vector<ItExtension> InstrumentExtensions;
+  std::vector<ItExtension> SongExtensions;
 
   ItLayout Layout() const;
   std::vector<std::uint8_t> Build() const;
