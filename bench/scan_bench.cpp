@@ -30,7 +30,7 @@ class NullConsole final : public Console {
   void RestoreSavedAttribute() override {}
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override { return std::nullopt; }
-  void UseScriptOutput(std::string) override {}
+  void UseScriptOutput(ScriptEndLine) override {}
   void WriteDiagnostic(std::string_view) override {}
   std::uint64_t Written = 0;
 };
@@ -207,16 +207,16 @@ void SearchPerSlot(benchmark::State& state, InputKind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// The slots of "/ALL": the 17 of the table and the 12 of the further kinds (IT, IFF FORM, AU,
-// Ogg, FLAC, ID3 and the six MPEG audio frame syncs), all with a recogniser that is never
-// called, so that the search over 29 signatures can be measured before the table holds them.
+// The slots of "/ALL" as first bound: the 17 of the table and the 12 of the further kinds (IT,
+// IFF FORM, AU, Ogg, FLAC, ID3 and the six MPEG audio frame syncs). The search alone is
+// measured, so each extra slot names any row: none is ever run.
 SignatureTable AllTwentyNineSlots() {
   SignatureTable slots = AllSlots();
   const std::string further[] = {"IMPM",     "FORM",     ".snd",     "OggS",
                                  "fLaC",     "ID3",      "\xFF\xFB", "\xFF\xFA",
                                  "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"};
   for (const std::string& text : further) {
-    slots.push_back({text, [](RunState&) {}});
+    slots.push_back({text, &KindTable.front()});
   }
   return slots;
 }
