@@ -41,7 +41,8 @@ printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 1
 # run with /ALL.
 switches_for() {
   case "$(basename "$1")" in
-  ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-*) echo /ALL ;;
+  ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-* | hostile-id3-* | hostile-mp3-frames-*) echo /ALL ;;
+  hostile-mp3-reserved-*) echo /ALL /STRICT ;;
   esac
 }
 
