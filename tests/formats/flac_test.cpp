@@ -384,5 +384,72 @@ TEST(MeasureFlac, MetadataWalksWithTheMemoFindWhatWalksWithoutIt) {
   }
 }
 
+// Stream starts every 48 bytes, each a first frame whose next frame (numbered 1) no unit holds,
+// with the largest frame size at 16 MiB: searched afresh, each hit reads and scans the rest of
+// the file; with the first candidate remembered at every 4 KiB, a hit scans to the next such
+// position and takes the answer there, and every hit is dropped as before.
+TEST(MeasureFlac, SearchesForTheNextFrameJoinSearchesBefore) {
+  const std::vector<std::uint8_t> file = FlacUnitsOfFirstFrames(std::size_t{256} << 10);
+  const auto size = SizeOf(file);
+  const std::size_t units = file.size() / FlacFirstFrameUnit;
+  for (const std::size_t unit : {std::size_t{0}, units / 2, units - 1}) {
+    const auto start = static_cast<std::int64_t>(unit * FlacFirstFrameUnit);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    EXPECT_FALSE(MeasureFlac(ReaderOver(rest), size - start)) << "alone, unit " << unit;
+  }
+  ChainMemo memo;
+  std::size_t bytesRead = 0;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    const auto start = static_cast<std::int64_t>(unit * FlacFirstFrameUnit);
+    EXPECT_FALSE(
+        MeasureFlac(CountingReaderFrom(file, start, bytesRead), size - start, memo.From(start)))
+        << unit;
+  }
+  // The scans to a remembered position, the subframes of each first frame, the first walk.
+  EXPECT_LE(bytesRead, units * 3 * 4096 + file.size());
+}
+
+// Two streams back to back whose frames are longer than the stretches the search remembers
+// candidates for, their frame numbers alike: measured one after the other with one memo, in
+// either order and at any alignment, each comes to what it comes to alone.
+TEST(MeasureFlac, RememberedCandidatesLeaveEveryStreamItsOwnEnd) {
+  const std::vector<FlacFrameFixture> frames(5, FlacFrameFixture{.BlockSize = 4096});
+  const FlacFixture first{.Channels = 2,
+                          .BitsPerSample = 16,
+                          .ChannelCode = 1,
+                          .StoredTotalSamples = 0,
+                          .Frames = frames};
+  const FlacFixture second{.StoredTotalSamples = 0, .Frames = frames};
+  for (const std::size_t prefix : {0, 1, 4095, 4096}) {
+    SCOPED_TRACE(prefix);
+    ByteBuilder file;
+    file.Fill(prefix, 'x').Append(first.Bytes());
+    const auto secondAt = static_cast<std::int64_t>(file.Size());
+    const std::vector<std::uint8_t> bytes = file.Append(second.Bytes()).Build();
+    const auto size = SizeOf(bytes);
+    const std::int64_t starts[] = {static_cast<std::int64_t>(prefix), secondAt};
+    std::vector<std::optional<FlacFind>> alone;
+    for (const std::int64_t start : starts) {
+      alone.push_back(MeasureFlac(
+          ReaderOver(std::vector<std::uint8_t>(bytes.begin() + start, bytes.end())), size - start));
+      ASSERT_TRUE(alone.back());
+    }
+    EXPECT_EQ(alone[0]->Size, secondAt - starts[0]);
+    EXPECT_EQ(alone[1]->Size, size - secondAt);
+    for (const bool backwards : {false, true}) {
+      ChainMemo memo;
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t hit = backwards ? 1 - k : k;
+        std::size_t read = 0;
+        const auto joined = MeasureFlac(CountingReaderFrom(bytes, starts[hit], read),
+                                        size - starts[hit], memo.From(starts[hit]));
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->Size, alone[hit]->Size) << hit << (backwards ? " backwards" : "");
+        EXPECT_EQ(joined->Samples, alone[hit]->Samples);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zephran::testing
