@@ -119,6 +119,8 @@ class ChainMemo {
     // A memo of a second walk along the same blocks, one that comes to another outcome: held in
     // the same map, its keys SideKeys beyond this view's.
     View Side() const { return {Memo_, Start_ + SideKeys}; }
+    // The same memo seen from the block `offset` bytes into this find (a tag after the first).
+    View At(std::int64_t offset) const { return {Memo_, Start_ + offset}; }
 
    private:
     ChainMemo* Memo_;
