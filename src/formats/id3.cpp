@@ -384,9 +384,7 @@ std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t r
   const std::optional<MeasuredTag> tag = MeasureTag(readAt, room);
   if (!tag) return std::nullopt;
   // The frame headers of each version are read in their own way: a view apart for each.
-  ChainMemo::View ofVersion = frames;
-  for (int version = 2; version < tag->Header.U8<3>(); ++version) ofVersion = ofVersion.Side();
-  return ReadTitle(readAt, tag->Header, tag->BodyEnd, ofVersion);
+  return ReadTitle(readAt, tag->Header, tag->BodyEnd, frames.Space(tag->Header.U8<3>() - 2));
 }
 
 std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t room) {

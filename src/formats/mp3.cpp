@@ -227,8 +227,9 @@ std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t
   const std::optional<std::int64_t> tagsSize = SizeOfTagsInFront(readAt, room);
   if (!tagsSize) return std::nullopt;
   std::optional<Mp3Find> find = MeasureStream(readAt, *tagsSize, room, MinTaggedMp3Frames, chains);
-  // The ID3 frame walks apart from the MPEG frames (lane 0) and the APE items (their side).
-  if (find) find->Title = TitleOfTagsInFront(readAt, room, chains.Side().Side());
+  // The ID3 frame walks apart from the MPEG frames (space 0) and the APE items (space 1), in
+  // spaces 2 to 4 by version.
+  if (find) find->Title = TitleOfTagsInFront(readAt, room, chains.Space(2));
   return find;
 }
 
