@@ -16,7 +16,7 @@
 #include "run/entry.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
-#include "scan/console_report.h"
+#include "report/console_report.h"
 #include "scan/executable_check.h"
 #include "support/fakes.h"
 

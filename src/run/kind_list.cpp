@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "extract/json_text.h"
+#include "report/json_text.h"
 #include "formats/kind_table.h"
 
 namespace zephran {

@@ -10,8 +10,8 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "formats/kind.h"
-#include "scan/console_report.h"
-#include "scan/report.h"
+#include "report/console_report.h"
+#include "report/report.h"
 #include "scan/scan_window.h"
 #include "scan/signature_slot.h"
 

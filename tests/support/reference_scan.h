@@ -12,7 +12,7 @@
 #include "console/text.h"
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
-#include "scan/messages.h"
+#include "report/messages.h"
 #include "scan/run_state.h"
 #include "scan/spinner.h"
 

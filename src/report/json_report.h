@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "extract/json_objects.h"
-#include "scan/report.h"
+#include "report/json_objects.h"
+#include "report/report.h"
 
 namespace zephran {
 
