@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "report/json_objects.h"
 #include "faults/fault_injection.h"
+#include "report/json_objects.h"
 #include "support/json_parse.h"
 #include "support/mod_fixture.h"
 
