@@ -116,18 +116,20 @@ StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size) {
   if (readAt(0, header.Span())) return VocRule::HeaderSize;
   std::int64_t at = header.Le16<FirstBlockOffsetField>();
   if (at < HeaderSize) return VocRule::HeaderSize;
-  if (at >= size) return VocRule::Blocks;  // not a block
   for (int walked = 0; walked < VocMaxBlocksChecked && at < size; ++walked) {
     HeaderBytes<1> type;
     if (readAt(at, type.Span())) return VocRule::Blocks;
-    if (!VocBlockCarriesLength(type.U8<0>()) || at + 1 == size) return std::nullopt;
+    if (!VocBlockCarriesLength(type.U8<0>()) || at + 1 == size) {
+      // Up to here; a chain that ends before its first block holds no sound.
+      return walked > 0 ? std::nullopt : StrictBreak{VocRule::Blocks};
+    }
     HeaderBytes<3> length;
     if (readAt(at + 1, length.Span())) return VocRule::Blocks;
     const std::int64_t blockLength = length.Le24<0>();
     if (!BlockHoldsUp(readAt, type.U8<0>(), at + 4, blockLength)) return VocRule::Blocks;
     at += 4 + blockLength;
   }
-  return std::nullopt;
+  return at > header.Le16<FirstBlockOffsetField>() ? std::nullopt : StrictBreak{VocRule::Blocks};
 }
 
 }  // namespace zephran
