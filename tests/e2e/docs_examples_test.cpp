@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -155,6 +156,22 @@ TEST(DocsExamples, TheReadmeLineForTheLargeFileTestsSelectsThem) {
         "FuzzRegressions.EveryKeptInputPasses"}) {
     EXPECT_NE(whole.find(skipped), std::string::npos) << skipped;
   }
+}
+
+// The README's run of /ALL on the second demo file, run beside a "build" that is this build
+// directory, prints the kind lines the README shows.
+TEST(DocsExamples, TheReadmeRunOnTheSecondDemoFileShowsWhatItPrints) {
+  const std::string line = CodeBlockContaining("README.md", "zephran_demo_more demo/MORE.DAT");
+  const std::string shown = CodeBlockContaining("README.md", "Найден Impulse Tracker (IT)\n");
+  ASSERT_NE(line, "");
+  ASSERT_NE(shown, "");
+  const std::string program = ZEPHRAN_BINARY;
+  const std::string build = program.substr(0, program.rfind('/'));
+  TempDir dir;
+  std::filesystem::create_directory(dir / "demo");
+  const ShellRun run = RunShell(dir, "ln -s '" + build + "' build && " + line);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, shown);
 }
 
 }  // namespace
