@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,24 @@ TEST(DocsExamples, TheReadmeRunOnTheSecondDemoFileShowsWhatItPrints) {
   const ShellRun run = RunShell(dir, "ln -s '" + build + "' build && " + line);
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(run.Output, shown);
+}
+
+// BENCHMARKS.md holds one current set of figures, first, with its date, machine and load, and
+// the older measurements below it as history.
+TEST(DocsExamples, TheBenchmarksHaveOneCurrentDatedSetAndTheHistoryBelow) {
+  std::ifstream text(std::string(ZEPHRAN_SOURCE_DIR) + "/BENCHMARKS.md");
+  std::vector<std::string> sections;
+  std::string current;
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("## ", 0) == 0) sections.push_back(line);
+    if (sections.size() == 1) current += line + "\n";
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"## Current figures", "## History"}));
+  const std::regex date("20[0-9][0-9]-[01][0-9]-[0-3][0-9]");
+  EXPECT_TRUE(std::regex_search(current, date)) << "no date";
+  EXPECT_NE(current.find("Machine:"), std::string::npos);
+  EXPECT_NE(current.find("Load:"), std::string::npos);
+  EXPECT_NE(current.find("6.4 GiB"), std::string::npos) << "the inputs' disk need";
 }
 
 }  // namespace
