@@ -12,10 +12,10 @@ namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
 // VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
-// FLAC metadata blocks to the audio and to the first comment block with a title; and the CRCs
-// of the aligned blocks of Ogg pages.
-enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages };
-inline constexpr std::size_t ChainKindCount = 5;
+// FLAC metadata blocks to the audio and to the first comment block with a title; the CRCs
+// of the aligned blocks of Ogg pages; IFF chunks IffChunksPerJump chunks at a time.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, IffChunks };
+inline constexpr std::size_t ChainKindCount = 6;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
