@@ -179,6 +179,14 @@ const char* HostileName(HostileKind kind) {
       return "hostile-it-headers-into-chain";
     case HostileKind::OggChainOfStreams:
       return "hostile-ogg-chain-of-streams";
+    case HostileKind::Mp3ReservedEmphasis:
+      return "hostile-mp3-reserved-emphasis";
+    case HostileKind::Id3FramesOfHeaders:
+      return "hostile-id3-frames-of-headers";
+    case HostileKind::Id3HugeFrames:
+      return "hostile-id3-huge-frames";
+    case HostileKind::Mp3FramesInApeItems:
+      return "hostile-mp3-frames-in-ape-items";
     case HostileKind::ItMarksRepeated:
       return "hostile-it-marks-repeated";
     case HostileKind::ItFullCounts:
@@ -224,6 +232,18 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::OggChainOfStreams:
       bytes = OggChainOfOnePageStreams(MiB / OggOnePageStreamSize);
+      break;
+    case HostileKind::Mp3ReservedEmphasis:
+      bytes = Mp3FramesOfReservedEmphasis(MiB);
+      break;
+    case HostileKind::Id3FramesOfHeaders:
+      bytes = Id3FramesOfTagHeaders(MiB);
+      break;
+    case HostileKind::Id3HugeFrames:
+      bytes = Id3UnsynchronisedHugeFrames(MiB);
+      break;
+    case HostileKind::Mp3FramesInApeItems:
+      bytes = Mp3FramesInApeItems(MiB);
       break;
     case HostileKind::ItMarksRepeated:
       bytes = ItMarksRepeated(MiB);

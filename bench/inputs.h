@@ -29,6 +29,10 @@ enum class HostileKind {
   S3mDistinctTables,     // 1 MiB of "SCRM" 8 bytes apart with differing tables
   ItHeadersIntoChain,    // 2,600 "IMPM" headers into one chain of 131,072 empty blocks, dropped
   OggChainOfStreams,     // 1 MiB of one-page Ogg streams chained, every page a find
+  Mp3ReservedEmphasis,   // 1 MiB of 24-byte MPEG frames with the reserved emphasis (/STRICT)
+  Id3FramesOfHeaders,    // 1 MiB of 20-byte ID3v2.3 units, each frame's data the next header
+  Id3HugeFrames,         // 1 MiB of unsynchronised ID3v2.3 units with a frame of 7FFFFFF0h
+  Mp3FramesInApeItems,   // 1 MiB of four MPEG frames and an APE item holding the next four
   ItMarksRepeated,       // 1 MiB of "IMPM" over and over
   ItFullCounts,          // 4 MiB of headers 192 bytes apart with 65,535 of every count
   ItSharedSamples,       // 600 modules sharing 170 compressed samples of 3,000 blocks of 01h

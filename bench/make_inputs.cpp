@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
         HostileKind::OggChainOfStreams, HostileKind::ItMarksRepeated, HostileKind::ItFullCounts,
         HostileKind::ItSharedSamples, HostileKind::OggOpenings, HostileKind::OggLongPages,
         HostileKind::FlacFirstFrames, HostileKind::FlacPaddingStarts,
-        HostileKind::FlacLongResiduals}) {
+        HostileKind::FlacLongResiduals, HostileKind::Mp3ReservedEmphasis,
+        HostileKind::Id3FramesOfHeaders, HostileKind::Id3HugeFrames,
+        HostileKind::Mp3FramesInApeItems}) {
     const std::filesystem::path path =
         directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
     if (std::filesystem::exists(path)) continue;

@@ -5,15 +5,20 @@
 #   bench/run.sh <build dir> [input dir] [runs] [other zephran binary to compare]
 #
 # The build dir needs zephran and bench/zephran_bench_inputs (configure it with
-# -DCMAKE_BUILD_TYPE=Release -DZEPHRAN_BUILD_BENCHMARKS=ON). Inputs are written on first use
-# (about 6.4 GiB). Each command runs once to fill the page cache, then `runs` times; the median
-# wall time counts, and the largest peak RSS.
+# -DCMAKE_BUILD_TYPE=Release -DZEPHRAN_BUILD_BENCHMARKS=ON); /usr/bin/time (package time) must be
+# there. Inputs are written on first use: about 6.4 GiB in the input directory, and 1 GiB more
+# for the copy-out beside them. Each command runs once to fill the page cache, then `runs`
+# times; the median wall time counts, and the largest peak RSS.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh <build dir> [input dir] [runs] [other zephran]}
 inputs=${2:-$build/bench-inputs}
 runs=${3:-3}
 other=${4:-}
+# Absolute paths: the copy-out step runs its commands in another directory.
+build=$(cd "$build" && pwd)
+mkdir -p "$inputs"
+inputs=$(cd "$inputs" && pwd)
 program=$build/zephran
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -36,7 +41,8 @@ printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 1
 # run with /ALL.
 switches_for() {
   case "$(basename "$1")" in
-  ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-*) echo /ALL ;;
+  ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-* | hostile-id3-* | hostile-mp3-frames-*) echo /ALL ;;
+  hostile-mp3-reserved-*) echo /ALL /STRICT ;;
   esac
 }
 

@@ -207,18 +207,13 @@ void SearchPerSlot(benchmark::State& state, InputKind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// The slots of "/ALL": the 17 of the table and the 12 of the further kinds (IT, IFF FORM, AU,
-// Ogg, FLAC, ID3 and the six MPEG audio frame syncs), all with a recogniser that is never
-// called, so that the search over 29 signatures can be measured before the table holds them.
+// The slots of "/ALL": the 17 of the original kinds and the 12 of the further kinds (IT, IFF
+// FORM, AU, Ogg, FLAC, ID3 and the six MPEG audio frame syncs), every row of the kind table.
 SignatureTable AllTwentyNineSlots() {
-  SignatureTable slots = AllSlots();
-  const std::string further[] = {"IMPM",     "FORM",     ".snd",     "OggS",
-                                 "fLaC",     "ID3",      "\xFF\xFB", "\xFF\xFA",
-                                 "\xFF\xF3", "\xFF\xF2", "\xFF\xE3", "\xFF\xE2"};
-  for (const std::string& text : further) {
-    slots.push_back({text, [](RunState&) {}});
-  }
-  return slots;
+  Setup setup;
+  const std::vector<std::string> arguments = {"*.*", "/ALL"};
+  BuildSignatureTable(setup.Run.Table, arguments);
+  return setup.Run.Table;
 }
 
 enum class Slots { Seventeen, TwentyNine };

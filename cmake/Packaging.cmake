@@ -6,6 +6,8 @@
 # Debian's form of the version: "5.0 beta 2" is 5.0~beta2, which sorts before 5.0.
 string(REPLACE " " "" ZEPHRAN_STAGE_WORD "${ZEPHRAN_VERSION_STAGE}")
 set(ZEPHRAN_DEBIAN_VERSION "${PROJECT_VERSION}~${ZEPHRAN_STAGE_WORD}")
+# The package's revision of that version: the package is ${ZEPHRAN_DEBIAN_VERSION}-1.
+set(ZEPHRAN_DEBIAN_REVISION 1)
 set(ZEPHRAN_MAINTAINER "ZEPHRAN developers <zephran@packages.invalid>" CACHE STRING
     "Maintainer field of the Debian package")
 
@@ -50,7 +52,7 @@ set(ZEPHRAN_CHANGELOG ${ZEPHRAN_PACKAGING_DIR}/changelog)
 # The day of the build (or of SOURCE_DATE_EPOCH), so that rebuilds on one day are identical.
 string(TIMESTAMP ZEPHRAN_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
 file(WRITE ${ZEPHRAN_CHANGELOG}
-  "zephran (${ZEPHRAN_DEBIAN_VERSION}) unstable; urgency=medium\n\n"
+  "zephran (${ZEPHRAN_DEBIAN_VERSION}-${ZEPHRAN_DEBIAN_REVISION}) unstable; urgency=medium\n\n"
   "  * Release ${ZEPHRAN_DEBIAN_VERSION}.\n\n"
   " -- ${ZEPHRAN_MAINTAINER}  ${ZEPHRAN_CHANGELOG_DATE}\n")
 zephran_compressed(${ZEPHRAN_CHANGELOG} ${ZEPHRAN_CHANGELOG}.out)
@@ -81,12 +83,14 @@ add_custom_target(zephran_package_files ALL
 install(FILES ${ZEPHRAN_MAN_EN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ZEPHRAN_MAN_RU} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 install(FILES ${ZEPHRAN_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/tools/lintian/zephran
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/bash-completion/zephran
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# Files only the Debian package has: `cmake --install` leaves them out, the package build
+# installs them as a component of their own (CPACK_INSTALL_CMAKE_PROJECTS below).
+install(FILES ${PROJECT_SOURCE_DIR}/tools/lintian/zephran
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${ZEPHRAN_CHANGELOG}.out DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  RENAME changelog.Debian${ZEPHRAN_GZ_SUFFIX})
+  RENAME changelog.Debian${ZEPHRAN_GZ_SUFFIX} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # A stripped install (`cmake --install --strip`, and every cpack run) also drops the .comment
 # and .note sections of the program, as Debian's dh_strip does.
@@ -106,17 +110,21 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "find music modules and sound files inside other files and save them")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "ZEPHRAN searches arbitrary files, such as game and demo data files, archives\n"
-    "and executables, for music modules and sound files stored inside them:\n"
-    "Scream Tracker 2 songs (STM), Scream Tracker 3 modules (S3M), ProTracker\n"
-    "family modules (MOD), MultiTracker modules (MTM), RIFF wave files (WAV),\n"
-    "standard MIDI files, Creative Voice files (VOC) and extended modules (XM).\n"
+    "and executables, for music modules and sound files stored inside them.\n"
+    "Without switches: Scream Tracker 2 songs (STM), Scream Tracker 3 modules\n"
+    "(S3M), ProTracker family modules (MOD), MultiTracker modules (MTM), RIFF\n"
+    "wave files (WAV), standard MIDI files (MID), Creative Voice files (VOC) and\n"
+    "extended modules (XM). On request also: Impulse Tracker modules (IT),\n"
+    "AIFF, AIFF-C and IFF 8SVX sounds (AIFF), Sun/NeXT audio (AU), Ogg streams\n"
+    "(OGG), FLAC streams (FLAC), MPEG audio (MP3), WavPack (WV) and the rarer\n"
+    "ProTracker variants (MODX).\n"
     "\n"
     "It measures each find from its header, reports its kind, title, size and\n"
     "offset, asks whether to save it, and copies it out into a file of its own.\n"
     "Answers can come from a pipe, so whole trees can be scanned in batch.\n"
     "It also names the packer of DOS executables. Its messages are in Russian.")
 set(CPACK_DEBIAN_PACKAGE_VERSION "${ZEPHRAN_DEBIAN_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZEPHRAN_DEBIAN_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEPHRAN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -124,6 +132,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Everything a plain install installs, then the Debian-only files.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};zephran;ALL;/" "${PROJECT_BINARY_DIR};zephran;debian;/")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs from Debian what building ZEPHRAN needs:
 #   tools/install-deps.sh tool   the compiler and CMake: enough for the program and the demo data
-#   tools/install-deps.sh test   the same, GoogleTest, and python3 and jq, which the tests use to
-#                                read the report for scripts back
+#   tools/install-deps.sh test   the same, GoogleTest, python3 and jq, which the tests use to
+#                                read the report for scripts back, and time, which the benchmark
+#                                script's test needs
 # Packages already installed are left alone, so on a machine that has them all this does
 # nothing and needs no rights. Otherwise it runs apt-get as root, or through sudo for a user.
 set -eu
@@ -10,7 +11,7 @@ set -eu
 tool_packages="cmake make g++"
 case "${1:-}" in
   tool) packages=$tool_packages ;;
-  test) packages="$tool_packages libgtest-dev python3 jq" ;;
+  test) packages="$tool_packages libgtest-dev python3 jq time" ;;
   *)
     echo "usage: $0 tool|test" >&2
     exit 2

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A newcomer's first two commands on a bare machine: a fresh Debian bookworm root with nothing
-# but the base system (mmdebstrap --variant=minbase, from the Debian archive this machine's apt
-# uses) gets a copy of this tree, and the README's Quick start commands run in it exactly as
-# the README prints them, as root. The first must build the program and the demo without
-# GoogleTest and save every find of the demo data; the second must build and pass every test.
+# A newcomer's first commands on a bare machine: a fresh Debian bookworm root with nothing but
+# the base system (mmdebstrap --variant=minbase, from the Debian archive this machine's apt
+# uses), which has no git, gets a tarball of this tree, and the README's Quick start commands
+# run in it exactly as the README prints them, as root. Command 0 must unpack the tarball; the
+# first must build the program and the demo without GoogleTest and save every find of the demo
+# data; the second must build and pass every test.
 # The root lives in a mount namespace of its own, so nothing of it is mounted on this machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,6 +16,7 @@ if ! command -v mmdebstrap >/dev/null; then
   apt-get install -y -qq mmdebstrap >/dev/null
 fi
 
+command_0=$(.ci/readme_command.sh 0)
 command_1=$(.ci/readme_command.sh 1)
 command_2=$(.ci/readme_command.sh 2)
 
@@ -38,21 +40,21 @@ root=$(mktemp -d /tmp/zephran-clean-root.XXXXXX)
 trap 'rm -rf --one-file-system "$root"' EXIT
 tar -C "$root" -xf "$tarball"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-for package in cmake g++ libgtest-dev; do
+for package in cmake g++ libgtest-dev git; do
   if chroot "$root" dpkg-query -W "$package" >/dev/null 2>&1; then
     echo "clean_root: the base root already has $package" >&2
     exit 1
   fi
 done
 
-# The tree as git sees it: committed and new files, nothing that .gitignore leaves out.
+# The tree as git sees it, as the tarball of the README: committed and new files, nothing that
+# .gitignore leaves out. Command 0 unpacks it in /root.
 tree=/root/zephran
-mkdir -p "$root$tree"
 git ls-files -z --cached --others --exclude-standard |
-  tar --null -T - --ignore-failed-read -cf - | tar -C "$root$tree" -xf -
+  tar --null -T - --ignore-failed-read -czf "$root/root/zephran.tar.gz"
 
-# Runs one shell command line in the root, in the tree, with a login-like environment, no
-# standard input and /proc, /dev and /dev/pts as on any machine.
+# Runs one shell command line in the root, in a directory of it (the tree unless told), with a
+# login-like environment, no standard input and /proc, /dev and /dev/pts as on any machine.
 in_root() {
   unshare --mount --fork bash -euo pipefail -c '
     root=$1 tree=$2 line=$3
@@ -61,8 +63,12 @@ in_root() {
     exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       /bin/bash -c "cd $tree && $line"
-  ' in_root "$root" "$tree" "$1" </dev/null
+  ' in_root "$root" "${2:-$tree}" "$1" </dev/null
 }
+
+echo "-- command 0: $command_0"
+in_root "$command_0" /root
+[ -f "$root$tree/README.md" ] || { echo "clean_root: command 0 left no tree in $tree" >&2; exit 1; }
 
 log=$source/build-clean-root
 mkdir -p "$log"

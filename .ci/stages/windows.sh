@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds zephran.exe with MinGW-w64 (Release, -Werror), runs the test
-# suite and the demo runs under Wine, and packs the release artefact
+# Windows stage: cross-builds zephran.exe and the test suite with MinGW-w64 (Release, -Werror),
+# runs the suite and the demo runs under Wine, and packs the release artefact
 # zephran-<version>-win64.zip (the program, the manual as HTML, LICENSE) into out/.
 #
 #   .ci/stages/windows.sh [build dir]     # default build-win64
@@ -33,10 +33,12 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+# The build lists the tests by running the test program, under Wine.
+wineboot --init >/dev/null 2>&1 || true
 
 echo "-- cross build (Release, -Werror)"
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DZEPHRAN_WERROR=ON -DZEPHRAN_BUILD_TESTS=OFF
+  -DZEPHRAN_WERROR=ON -DZEPHRAN_BUILD_TESTS=ON
 cmake --build "$build" -j"$jobs"
 
 echo "-- the program needs no DLL beyond those of Windows itself"
@@ -47,7 +49,8 @@ if grep -viE '^(kernel32|msvcrt|user32|shell32|advapi32|api-ms-win-[a-z0-9-]+)\.
   exit 1
 fi
 
-wineboot --init >/dev/null 2>&1 || true
+echo "-- the test suite under Wine (the transcripts included, compared with the Linux bytes)"
+wine "$build/tests/zephran_tests.exe" --gtest_brief=1
 
 echo "-- the demo runs under Wine: output, exit codes and saved files as on Linux"
 runners=$work/runners

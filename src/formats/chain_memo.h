@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zephran {
 
 // The kinds whose walks along a chain of blocks are remembered, one memo each: MIDI tracks and
 // VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
-// FLAC metadata blocks to the audio and to the first comment block with a title; the CRCs
-// of the aligned blocks of Ogg pages; IFF chunks IffChunksPerJump chunks at a time.
-enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, IffChunks };
-inline constexpr std::size_t ChainKindCount = 6;
+// FLAC metadata blocks to the audio and to the first comment block with a title, the CRCs of
+// the aligned blocks of Ogg pages, MPEG audio frames to the end of the stream and (on the side)
+// APE tag items to the footer, IFF chunks IffChunksPerJump chunks at a time.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, Mp3, IffChunks };
+inline constexpr std::size_t ChainKindCount = 7;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join
@@ -36,44 +38,61 @@ class ChainMemo {
     static Link ShortRead() { return {}; }
   };
 
+  // What the walk from a block came to, and how many links it followed to get there.
+  struct Reached {
+    Outcome End;
+    std::int64_t Links = 0;
+  };
+
   class View {
    public:
     View(ChainMemo* memo, std::int64_t start) : Memo_(memo), Start_(start) {}
     // The outcome of the walk from the block at `offset` of this find, when it is known.
     std::optional<Outcome> Find(std::int64_t offset) const {
+      const std::optional<Reached> known = FindReached(offset);
+      if (!known) return std::nullopt;
+      return known->End;
+    }
+    std::optional<Reached> FindReached(std::int64_t offset) const {
       if (Memo_ == nullptr || !Memo_->MayHold(Start_ + offset)) return std::nullopt;
       const auto known = Memo_->Ends_.find(Start_ + offset);
       if (known == Memo_->Ends_.end()) return std::nullopt;
-      if (known->second == ShortRead) return Outcome{};
-      return known->second - Start_;
+      const Known& walk = known->second;
+      if (walk.End == ShortRead) return Reached{Outcome{}, walk.Links};
+      return Reached{walk.End - Start_, walk.Links};
     }
-    void Remember(std::int64_t offset, Outcome outcome) const {
+    void Remember(std::int64_t offset, Outcome outcome, std::int64_t links = 0) const {
       if (Memo_ == nullptr) return;
       if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
       Memo_->Filter_.set(Filtered(Start_ + offset));
-      Memo_->Ends_[Start_ + offset] = outcome ? *outcome + Start_ : ShortRead;
+      Memo_->Ends_[Start_ + offset] = {outcome ? *outcome + Start_ : ShortRead, links};
     }
 
     // The walk from the block at `offset`, `readLink(offset)` reading each block, that joins a
     // walk already remembered where it can and remembers the blocks it passes on the way.
     template <typename ReadLink>
     Outcome Walk(std::int64_t offset, ReadLink readLink) const {
-      std::vector<std::int64_t> passed;
-      Outcome end;
-      for (int link = 0;; ++link) {
-        if (const auto known = Find(offset)) {
-          end = *known;
+      return WalkCounted(offset, readLink).End;
+    }
+    // The same walk, with the links followed from `offset` to its end.
+    template <typename ReadLink>
+    Reached WalkCounted(std::int64_t offset, ReadLink readLink) const {
+      std::vector<std::pair<std::int64_t, std::int64_t>> passed;  // a block, the links before it
+      Reached end;
+      for (std::int64_t links = 0;; ++links) {
+        if (const std::optional<Reached> known = FindReached(offset)) {
+          end = {known->End, links + known->Links};
           break;
         }
-        if (link % RememberEvery == 0) passed.push_back(offset);
+        if (links % RememberEvery == 0) passed.emplace_back(offset, links);
         const Link read = readLink(offset);
         if (!read.Next) {
-          end = read.End;
+          end = {read.End, links};
           break;
         }
         offset = *read.Next;
       }
-      for (const std::int64_t block : passed) Remember(block, end);
+      for (const auto& [block, before] : passed) Remember(block, end.End, end.Links - before);
       return end;
     }
 
@@ -83,13 +102,13 @@ class ChainMemo {
       if (Memo_ == nullptr || !Memo_->MayHold(Start_ + offset)) return std::nullopt;
       const auto known = Memo_->Ends_.find(Start_ + offset);
       if (known == Memo_->Ends_.end()) return std::nullopt;
-      return known->second;
+      return known->second.End;
     }
     void RememberFact(std::int64_t offset, std::int64_t fact) const {
       if (Memo_ == nullptr) return;
       if (Memo_->Ends_.size() >= MaxEntries) Memo_->Clear();  // bounds memory only
       Memo_->Filter_.set(Filtered(Start_ + offset));
-      Memo_->Ends_[Start_ + offset] = fact;
+      Memo_->Ends_[Start_ + offset] = {fact, 0};
     }
     // The first offset at or after `offset` whose position in the file is a multiple of
     // `stride`, a power of two; counted from the find when the view remembers nothing.
@@ -122,6 +141,10 @@ class ChainMemo {
 
  private:
   static constexpr std::int64_t ShortRead = INT64_MIN;
+  struct Known {
+    std::int64_t End;
+    std::int64_t Links;
+  };
   static constexpr std::size_t MaxEntries = std::size_t{1} << 18;
   static constexpr std::size_t FilterBits = std::size_t{1} << 16;
 
@@ -132,7 +155,7 @@ class ChainMemo {
   }
   bool MayHold(std::int64_t position) const { return Filter_.test(Filtered(position)); }
 
-  std::unordered_map<std::int64_t, std::int64_t> Ends_;
+  std::unordered_map<std::int64_t, Known> Ends_;
   std::bitset<FilterBits> Filter_;
 };
 

@@ -65,8 +65,10 @@ class TagBody {
   }
 
   bool Skip(std::int64_t count) {
+    // Each byte taken is at least one byte of the tag: a skip longer than what is left fails
+    // at once.
+    if (count > End_ - Offset_) return false;
     if (!Unsynchronised_) {
-      if (count > End_ - Offset_) return false;
       Offset_ += count;
       return true;
     }
@@ -313,10 +315,16 @@ std::optional<std::string> ReadTitle(const OffsetReader& readAt, const TagHeader
   return FindTitle(body, {.Version = version, .UnsynchronisedFrames = unsynchronised});
 }
 
-}  // namespace
+// The tag's header and where its body ends, when the header is one of a tag that fits.
+struct MeasuredTag {
+  TagHeader Header;
+  std::int64_t BodyEnd = 0;
+  std::int64_t Size = 0;
+};
 
-std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t room) {
-  TagHeader header;
+std::optional<MeasuredTag> MeasureTag(const OffsetReader& readAt, std::int64_t room) {
+  MeasuredTag tag;
+  TagHeader& header = tag.Header;
   if (readAt(0, header.Span())) return std::nullopt;
   constexpr std::string_view Magic = "ID3";
   if (!std::equal(Magic.begin(), Magic.end(), header.Bytes.begin())) return std::nullopt;
@@ -324,11 +332,31 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t ro
   if (version < 2 || version > 4) return std::nullopt;
   const std::optional<std::uint32_t> bodySize = SyncsafeAt<6>(header);
   if (!bodySize) return std::nullopt;
-  const std::int64_t bodyEnd = TagHeaderSize + *bodySize;
+  tag.BodyEnd = TagHeaderSize + *bodySize;
   const bool footer = version == 4 && (header.U8<5>() & FooterPresent);
-  const std::int64_t size = bodyEnd + (footer ? TagFooterSize : 0);
-  if (size > room) return std::nullopt;
-  return Id3v2Tag{.Size = size, .Title = ReadTitle(readAt, header, bodyEnd)};
+  tag.Size = tag.BodyEnd + (footer ? TagFooterSize : 0);
+  if (tag.Size > room) return std::nullopt;
+  return tag;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> Id3v2TagSize(const OffsetReader& readAt, std::int64_t room) {
+  const std::optional<MeasuredTag> tag = MeasureTag(readAt, room);
+  if (!tag) return std::nullopt;
+  return tag->Size;
+}
+
+std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room) {
+  const std::optional<MeasuredTag> tag = MeasureTag(readAt, room);
+  if (!tag) return std::nullopt;
+  return ReadTitle(readAt, tag->Header, tag->BodyEnd);
+}
+
+std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t room) {
+  const std::optional<std::int64_t> size = Id3v2TagSize(readAt, room);
+  if (!size) return std::nullopt;
+  return Id3v2Tag{.Size = *size, .Title = Id3v2Title(readAt, room)};
 }
 
 }  // namespace zephran

@@ -23,4 +23,10 @@ struct Id3v2Tag {
 // `room` bytes, or on a short read of the header.
 std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t room);
 
+// The same tag's size alone, from its header: the title's walk through the frames is left for
+// the finds that need it.
+std::optional<std::int64_t> Id3v2TagSize(const OffsetReader& readAt, std::int64_t room);
+// The title of the tag at offset 0, whose size Id3v2TagSize gave.
+std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room);
+
 }  // namespace zephran

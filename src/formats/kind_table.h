@@ -65,6 +65,7 @@ constexpr KindRow UntaggedMp3(std::string_view syncAndVersion) {
           .Extension = Mp3Extension,
           .Kind = Mp3Kind,
           .Step = UntaggedMp3Step,
+          .Chains = ChainKind::Mp3,
           .Claims = ClaimKind::Mp3,
           .Strict = StrictMp3};
 }
@@ -220,6 +221,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = Mp3Extension,
      .Kind = Mp3Kind,
      .Step = TaggedMp3Step,
+     .Chains = ChainKind::Mp3,
      .Claims = ClaimKind::Mp3,
      .Strict = StrictMp3},
     kind_rows::UntaggedMp3(std::string_view("\xFF\xFB", 2)),

@@ -130,66 +130,107 @@ struct FrameWalk {
   std::int64_t Frames = 0;
 };
 
+// The frame at `at` when its header is one the walk can take and the frame lies whole inside
+// `room`.
+std::optional<FrameHeader> FrameAt(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+  HeaderBytes<4> bytes;
+  if (room - at < static_cast<std::int64_t>(bytes.Bytes.size()) || readAt(at, bytes.Span())) {
+    return std::nullopt;
+  }
+  std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
+  if (frame && frame->Length > room - at) return std::nullopt;
+  return frame;
+}
+
 // Frames back to back from `start`, as long as each header is one of the first frame's stream,
 // the frame lies whole inside `room` and, after the first, holds no VBR header. A frame cut off by
 // the end of the file is left out: the find ends after the last whole frame, as a cut-off stream
 // still plays up to there. One 4-byte read a frame (and one more for a Layer III frame after the
 // first, for its VBR header), and each step goes on by at least the shortest frame (24 bytes),
 // so a hit on bytes that are no stream costs one read, or two when its first header looks right.
-FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room) {
-  FrameWalk walk{.End = start};
-  std::optional<StreamKind> stream;
-  HeaderBytes<4> bytes;
-  while (room - walk.End >= static_cast<std::int64_t>(bytes.Bytes.size())) {
-    if (readAt(walk.End, bytes.Span())) break;
-    const std::optional<FrameHeader> frame = ParseFrameHeader(bytes);
-    if (!frame || (stream && frame->Kind != *stream) || frame->Length > room - walk.End) break;
-    if (stream && HoldsVbrHeader(readAt, walk.End, *frame)) break;  // the next stream begins
-    stream = frame->Kind;
-    walk.End += frame->Length;
-    ++walk.Frames;
-  }
-  return walk;
+// Whether the stream goes on after a frame depends on that frame and the bytes after it only, so
+// the walks of hits on one stream share the rest of it through `chains`: each frame of it is a
+// hit, and where every find is dropped (/STRICT) each would otherwise walk the whole rest.
+FrameWalk WalkFrames(const OffsetReader& readAt, std::int64_t start, std::int64_t room,
+                     const ChainMemo::View& chains) {
+  std::optional<FrameHeader> frame = FrameAt(readAt, start, room);
+  if (!frame) return {.End = start};
+  const ChainMemo::Reached rest = chains.WalkCounted(start, [&](std::int64_t at) {
+    // `frame` is the one at `at`: the first, or the one the step before went on to.
+    const std::int64_t next = at + frame->Length;
+    const StreamKind stream = frame->Kind;
+    frame = FrameAt(readAt, next, room);
+    if (!frame || frame->Kind != stream || HoldsVbrHeader(readAt, next, *frame)) {
+      return ChainMemo::Link::EndsAt(next);  // the next stream begins, or none
+    }
+    return ChainMemo::Link::To(next);
+  });
+  return {.End = *rest.End, .Frames = 1 + rest.Links};
 }
 
 // The frames from `start` and the tags that follow them at once, in the order writers put them.
+// The walks of frames and, on the side, of APE items are shared through `chains`.
 std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t start,
-                                     std::int64_t room, std::int64_t minFrames) {
-  const FrameWalk walk = WalkFrames(readAt, start, room);
+                                     std::int64_t room, std::int64_t minFrames,
+                                     const ChainMemo::View& chains) {
+  const FrameWalk walk = WalkFrames(readAt, start, room, chains);
   if (walk.Frames < minFrames) return std::nullopt;
-  return Mp3Find{.Size = SkipTrailingTags(readAt, walk.End, room), .Frames = walk.Frames};
+  return Mp3Find{.Size = SkipTrailingTags(readAt, walk.End, room, chains.Side()),
+                 .Frames = walk.Frames};
 }
 
-// The ID3v2 tag at offset 0 and the ones right after it: a tagger that puts a tag of its own in
-// front of a tagged file leaves both. The title is the first tag's that has one. At most
-// MaxId3v2TagsInFront tags are taken, so that a hit on a run of crafted tags reads a few.
-std::optional<Id3v2Tag> ReadTagsInFront(const OffsetReader& readAt, std::int64_t room) {
-  std::optional<Id3v2Tag> tags = ReadId3v2Tag(readAt, room);
-  for (int taken = 1; tags && taken < MaxId3v2TagsInFront; ++taken) {
-    const std::int64_t at = tags->Size;
-    const OffsetReader fromNext = [&readAt, at](std::int64_t offset, std::span<std::uint8_t> into) {
+// The ID3v2 tags at offset 0 and right after it: a tagger that puts a tag of its own in front of
+// a tagged file leaves both. At most MaxId3v2TagsInFront tags are taken, so that a hit on a run
+// of crafted tags reads a few. Calls `each(offset, reader from it, room from it)` for each tag
+// until it returns true.
+template <typename Each>
+void ForTagsInFront(const OffsetReader& readAt, std::int64_t room, Each each) {
+  std::int64_t at = 0;
+  for (int taken = 0; taken < MaxId3v2TagsInFront; ++taken) {
+    const OffsetReader fromTag = [&readAt, at](std::int64_t offset, std::span<std::uint8_t> into) {
       return readAt(at + offset, into);
     };
-    std::optional<Id3v2Tag> next = ReadId3v2Tag(fromNext, room - at);
-    if (!next) break;
-    tags->Size += next->Size;
-    if (!tags->Title) tags->Title = std::move(next->Title);
+    const std::optional<std::int64_t> size = Id3v2TagSize(fromTag, room - at);
+    if (!size || each(fromTag, room - at)) return;
+    at += *size;
   }
-  return tags;
+}
+
+// The size of the tags in front together; nullopt when the first does not hold up.
+std::optional<std::int64_t> SizeOfTagsInFront(const OffsetReader& readAt, std::int64_t room) {
+  std::optional<std::int64_t> size;
+  ForTagsInFront(readAt, room, [&size](const OffsetReader& tag, std::int64_t tagRoom) {
+    size = size.value_or(0) + *Id3v2TagSize(tag, tagRoom);
+    return false;
+  });
+  return size;
+}
+
+// The title of the first of the tags in front that has one. Only a find needs it: a tag whose
+// frames run through many later tags costs its walk once per find, not once per hit.
+std::optional<std::string> TitleOfTagsInFront(const OffsetReader& readAt, std::int64_t room) {
+  std::optional<std::string> title;
+  ForTagsInFront(readAt, room, [&title](const OffsetReader& tag, std::int64_t tagRoom) {
+    title = Id3v2Title(tag, tagRoom);
+    return title.has_value();
+  });
+  return title;
 }
 
 }  // namespace
 
-std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  std::optional<Id3v2Tag> tag = ReadTagsInFront(readAt, room);
-  if (!tag) return std::nullopt;
-  std::optional<Mp3Find> find = MeasureStream(readAt, tag->Size, room, MinTaggedMp3Frames);
-  if (find) find->Title = std::move(tag->Title);
+std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                        const ChainMemo::View& chains) {
+  const std::optional<std::int64_t> tagsSize = SizeOfTagsInFront(readAt, room);
+  if (!tagsSize) return std::nullopt;
+  std::optional<Mp3Find> find = MeasureStream(readAt, *tagsSize, room, MinTaggedMp3Frames, chains);
+  if (find) find->Title = TitleOfTagsInFront(readAt, room);
   return find;
 }
 
-std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room) {
-  return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames);
+std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                          const ChainMemo::View& chains) {
+  return MeasureStream(readAt, 0, room, MinUntaggedMp3Frames, chains);
 }
 
 namespace {
@@ -202,11 +243,11 @@ Recognised RecognisedMp3(const std::optional<Mp3Find>& mp3) {
 }  // namespace
 
 Recognised RecogniseTaggedMp3(const Hit& hit) {
-  return RecognisedMp3(MeasureTaggedMp3(hit.ReadAt, hit.Room));
+  return RecognisedMp3(MeasureTaggedMp3(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 Recognised RecogniseUntaggedMp3(const Hit& hit) {
-  return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room));
+  return RecognisedMp3(MeasureUntaggedMp3(hit.ReadAt, hit.Room, hit.Chains));
 }
 
 namespace {
@@ -331,11 +372,11 @@ StrictBreak StrictMp3(const OffsetReader& readAt, std::int64_t size) {
   if (readAt(0, tag.Span())) return Mp3Rule::Emphasis;
   if (tag.U8<0>() == 'I' && tag.U8<1>() == 'D' && tag.U8<2>() == '3') {
     // The measure took the tag, so its version is 2 to 4; the frames follow every tag in front.
-    const std::optional<Id3v2Tag> header = ReadTagsInFront(readAt, size);
-    if (!header || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
+    const std::optional<std::int64_t> tagsSize = SizeOfTagsInFront(readAt, size);
+    if (!tagsSize || (tag.U8<5>() & ~DefinedTagFlags[tag.U8<3>() - OldestTagVersion]) != 0) {
       return Mp3Rule::TagFlags;
     }
-    frameAt = header->Size;
+    frameAt = *tagsSize;
   }
   HeaderBytes<4> frame;
   if (readAt(frameAt, frame.Span()) || (frame.U8<3>() & EmphasisMask) == ReservedEmphasis) {

@@ -39,11 +39,14 @@ inline constexpr int MaxId3v2TagsInFront = 4;
 // after them, the trailing tags. `room` is the number of bytes from the hit to the end of the
 // file. nullopt when the first tag does not hold up or runs past the end, or fewer than
 // MinTaggedMp3Frames frames follow the tags.
-std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room);
+// `chains` shares the walks of frames and of APE items among the hits of one file.
+std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                        const ChainMemo::View& chains = NoChainMemo());
 
 // The find at a frame header: the frames from the hit, the trailing tags. nullopt when fewer
 // than MinUntaggedMp3Frames frames are walked.
-std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room);
+std::optional<Mp3Find> MeasureUntaggedMp3(const OffsetReader& readAt, std::int64_t room,
+                                          const ChainMemo::View& chains = NoChainMemo());
 
 // The streams at an "ID3" hit and at a frame header hit, with the tag's title as UTF-8.
 Recognised RecogniseTaggedMp3(const Hit& hit);

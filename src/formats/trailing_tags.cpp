@@ -52,8 +52,12 @@ std::optional<std::int64_t> ApeFooterEnd(const ApeHeader& footer, std::int64_t a
 }
 
 // The APE tag at `at`: with a header its size says where the footer lies; without one the
-// items are walked up to the footer. The offset after the tag, or `at` when none is there.
-std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
+// items are walked up to the footer, at most MaxApeItems of them. The offset after the tag, or
+// `at` when none is there. Where the items lead depends on the bytes from an item on only, so
+// the walks of finds whose items join share the rest through `chains` (streams whose APE items
+// hold the next streams would otherwise each walk all later items).
+std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_t room,
+                        const ChainMemo::View& chains) {
   ApeHeader bytes;
   if (room - at < ApeHeaderSize || readAt(at, bytes.Span())) return at;
   if (IsApePreamble(bytes) && (bytes.Le32<ApeFlagsAt>() & ApeIsHeader)) {
@@ -63,15 +67,18 @@ std::int64_t SkipApeTag(const OffsetReader& readAt, std::int64_t at, std::int64_
     if (readAt(footerAt, bytes.Span())) return at;
     return ApeFooterEnd(bytes, footerAt, itemsStart).value_or(at);
   }
-  std::int64_t item = at;
-  for (int i = 0; i <= MaxApeItems && room - item >= ApeHeaderSize; ++i) {
-    if (readAt(item, bytes.Span())) return at;
-    if (IsApePreamble(bytes)) return ApeFooterEnd(bytes, item, at).value_or(at);
+  // Each item leads to the next; the walk ends at a preamble, or with no tag (a short read).
+  const ChainMemo::Reached footer = chains.WalkCounted(at, [&](std::int64_t item) {
+    if (room - item < ApeHeaderSize || readAt(item, bytes.Span())) {
+      return ChainMemo::Link::ShortRead();
+    }
+    if (IsApePreamble(bytes)) return ChainMemo::Link::EndsAt(item);
     const std::optional<std::int64_t> next = SkipApeItem(readAt, item, room);
-    if (!next) return at;
-    item = *next;
-  }
-  return at;
+    if (!next) return ChainMemo::Link::ShortRead();
+    return ChainMemo::Link::To(*next);
+  });
+  if (!footer.End || footer.Links > MaxApeItems || readAt(*footer.End, bytes.Span())) return at;
+  return ApeFooterEnd(bytes, *footer.End, at).value_or(at);
 }
 
 // An ID3v1 tag: "TAG" and 125 bytes of fixed fields.
@@ -86,8 +93,9 @@ std::int64_t SkipId3v1Tag(const OffsetReader& readAt, std::int64_t at, std::int6
 
 }  // namespace
 
-std::int64_t SkipTrailingTags(const OffsetReader& readAt, std::int64_t at, std::int64_t room) {
-  return SkipId3v1Tag(readAt, SkipApeTag(readAt, at, room), room);
+std::int64_t SkipTrailingTags(const OffsetReader& readAt, std::int64_t at, std::int64_t room,
+                              const ChainMemo::View& chains) {
+  return SkipId3v1Tag(readAt, SkipApeTag(readAt, at, room, chains), room);
 }
 
 }  // namespace zephran

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/doc_examples.h"
@@ -78,6 +81,80 @@ find game -type f -iname '*.dat' -printf '%h\0' | sort -zu |
   }
   EXPECT_FALSE(dir.Read("game/c/mus_0.wav").has_value());
   EXPECT_FALSE(dir.Read("game/a/mus_2.wav").has_value());
+}
+
+// The lines of the first no-fill block of a manual page that holds `needle`, trailing spaces
+// dropped.
+std::string ManualBlockContaining(const char* page, std::string_view needle) {
+  std::ifstream text(page);
+  std::string block;
+  bool inBlock = false;
+  for (std::string line; std::getline(text, line);) {
+    if (line == ".nf" || line == ".fi") {
+      if (inBlock && block.find(needle) != std::string::npos) return block;
+      inBlock = line == ".nf";
+      block.clear();
+    } else if (inBlock) {
+      block += line + "\n";
+    }
+  }
+  return "";
+}
+
+std::string WithoutTrailingSpaces(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+// Both manual pages show the STM report of the demo data with its title on the line after the
+// label; the program writes exactly those lines.
+TEST(DocsExamples, TheManualPagesShowTheStmTitleWhereTheProgramWritesIt) {
+  TempDir dir;
+  const std::string make = std::string(ZEPHRAN_DEMO_BINARY) + " DEMO.DAT >/dev/null";
+  ASSERT_EQ(RunShell(dir, make).ExitCode, 0);
+  const std::string report = WithoutTrailingSpaces(RunShell(dir, "zephran DEMO.DAT /stm").Output);
+  for (const char* page : {ZEPHRAN_MAN_PAGE_EN, ZEPHRAN_MAN_PAGE_RU}) {
+    SCOPED_TRACE(page);
+    const std::string shown = ManualBlockContaining(page, "Найден STM\nНазвание:\n");
+    ASSERT_NE(shown, "");
+    EXPECT_NE(report.find("\n" + shown), std::string::npos) << report << "\n" << shown;
+  }
+}
+
+// The README names the two tests a plain run skips and the line that runs the large-file tests;
+// that line, run in the build directory with the test list asked for, selects both of them.
+TEST(DocsExamples, TheReadmeLineForTheLargeFileTestsSelectsThem) {
+  const std::string block = CodeBlockContaining("README.md", "ZEPHRAN_LARGE_FILE_TESTS=1");
+  ASSERT_NE(block, "");
+  const std::string line = block.substr(0, block.find('\n'));
+  const std::string program = ZEPHRAN_BINARY;
+  const std::string build = program.substr(0, program.rfind('/'));
+  TempDir dir;  // where "build" is the build directory of this test program
+  const ShellRun run =
+      RunShell(dir, "ln -s '" + build + "' build && " + line + " --gtest_list_tests");
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_NE(run.Output.find(
+                "LargeFile.\n  FindsBeyondTwoAndFourGiBAreReportedAtTheirOffsetsAndSavedExactly"),
+            std::string::npos)
+      << run.Output;
+  EXPECT_NE(run.Output.find("BeyondFourGiB.\n  FindsAreReportedAtTheirOffsetsAndSavedExactly"),
+            std::string::npos)
+      << run.Output;
+  std::ifstream text(std::string(ZEPHRAN_SOURCE_DIR) + "/README.md");
+  const std::string whole{std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()};
+  for (const char* skipped :
+       {"LargeFile.FindsBeyondTwoAndFourGiBAreReportedAtTheirOffsetsAndSavedExactly",
+        "FuzzRegressions.EveryKeptInputPasses"}) {
+    EXPECT_NE(whole.find(skipped), std::string::npos) << skipped;
+  }
 }
 
 }  // namespace

@@ -111,8 +111,15 @@ TEST(SplitMask, DirectoryIsEverythingUpToTheLastSlash) {
       {"dir/", "dir/", ""},
       {"/", "/", ""},
       {"./GAME.DAT", "./", "GAME.DAT"},
+#ifdef _WIN32
+      // Windows separates at "\\" and "/" alike, and after a drive's colon.
+      {"c:\\demos\\*.*", "c:\\demos\\", "*.*"},
+      {"c:*.dat", "c:", "*.dat"},
+      {"a\\b/c\\*.dat", "a\\b/c\\", "*.dat"},
+#else
       {"c:\\demos\\*.*", "", "c:\\demos\\*.*"},  // backslash and colon are name characters
       {"c:*.dat", "", "c:*.dat"},
+#endif
       {"", "", ""},
   };
   for (const Row& row : rows) {

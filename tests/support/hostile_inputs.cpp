@@ -4,6 +4,7 @@
 
 #include "support/byte_builder.h"
 #include "support/flac_fixture.h"
+#include "support/mp3_fixture.h"
 #include "support/ogg_fixture.h"
 
 namespace zephran::testing {
@@ -264,6 +265,65 @@ std::vector<std::uint8_t> FlacLongResidualsOfZeros(std::size_t size) {
     bytes.Append(header).U8(FixedOrderZero).PadTo(at + FlacLongResidualUnit);
   }
   return bytes.PadTo(size).Build();
+}
+
+namespace {
+
+std::vector<std::uint8_t> ShortestFrame(std::uint8_t emphasis) {
+  const MpegFrame frame{
+      .Version = MpegVersion::Mpeg2, .BitrateIndex = 1, .SampleRateIndex = 1, .ChannelMode = 0};
+  std::vector<std::uint8_t> bytes = frame.Build();
+  bytes[3] = static_cast<std::uint8_t>((bytes[3] & ~3) | emphasis);
+  return bytes;
+}
+
+constexpr std::uint8_t ReservedEmphasis = 2;
+constexpr std::size_t Id3Unit = 20;
+
+// A tag size as its header stores it: four bytes of seven bits each.
+ByteBuilder& Syncsafe(ByteBuilder& bytes, std::uint32_t value) {
+  return bytes.U8(value >> 21 & 0x7F).U8(value >> 14 & 0x7F).U8(value >> 7 & 0x7F).U8(value & 0x7F);
+}
+
+// Units of an ID3v2.3 tag header running to the end of the file and a frame header.
+std::vector<std::uint8_t> Id3Units(std::size_t size, std::uint8_t tagFlags,
+                                   std::uint32_t frameSize) {
+  constexpr std::size_t TagHeader = 10;
+  const std::size_t units = size / Id3Unit;
+  ByteBuilder bytes;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    bytes.Ascii("ID3").U8(3).U8(0).U8(tagFlags);
+    Syncsafe(bytes, static_cast<std::uint32_t>(units * Id3Unit - unit * Id3Unit - TagHeader));
+    bytes.Ascii("PRIV").Be32(frameSize).Be16(0);
+  }
+  return bytes.Build();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Mp3FramesOfReservedEmphasis(std::size_t size) {
+  const std::vector<std::uint8_t> frame = ShortestFrame(ReservedEmphasis);
+  ByteBuilder bytes;
+  while (bytes.Size() + frame.size() <= size) bytes.Append(frame);
+  return bytes.Build();
+}
+
+std::vector<std::uint8_t> Id3FramesOfTagHeaders(std::size_t size) { return Id3Units(size, 0, 10); }
+
+std::vector<std::uint8_t> Id3UnsynchronisedHugeFrames(std::size_t size) {
+  constexpr std::uint8_t Unsynchronised = 0x80;
+  return Id3Units(size, Unsynchronised, 0x7FFFFFF0u);
+}
+
+std::vector<std::uint8_t> Mp3FramesInApeItems(std::size_t size) {
+  const std::vector<std::uint8_t> frame = ShortestFrame(0);
+  constexpr std::uint32_t Value = 4 * ShortestMp3Frame;
+  ByteBuilder bytes;
+  while (bytes.Size() + Mp3ApeUnitSize <= size) {
+    for (int i = 0; i < 4; ++i) bytes.Append(frame);
+    bytes.Le32(Value).Le32(0).Ascii("AB").U8(0);  // the value: the next unit's frames
+  }
+  return bytes.Build();
 }
 
 }  // namespace zephran::testing

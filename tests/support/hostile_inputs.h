@@ -87,4 +87,25 @@ inline constexpr std::size_t FlacPaddingUnit = 46;
 std::vector<std::uint8_t> FlacLongResidualsOfZeros(std::size_t size);
 inline constexpr std::size_t FlacLongResidualUnit = 1024;
 
+// The shortest MPEG audio frames: MPEG 2 layer III at 8 kbit/s and 24,000 Hz, 24 bytes each,
+// back to back to `size` bytes, every one with the reserved emphasis. Every frame is a hit;
+// each walks the frames after it, and /STRICT drops every find for its emphasis.
+std::vector<std::uint8_t> Mp3FramesOfReservedEmphasis(std::size_t size);
+inline constexpr std::size_t ShortestMp3Frame = 24;
+
+// Units of 20 bytes to `size` bytes: an ID3v2.3 tag header whose tag runs to the end of the
+// file and a frame header whose 10 bytes of data are the next unit's tag header, so that the
+// frames of every tag run through all later units. No frame is a title, and no audio follows.
+std::vector<std::uint8_t> Id3FramesOfTagHeaders(std::size_t size);
+
+// Units of 20 bytes to `size` bytes: an unsynchronised ID3v2.3 tag header whose tag runs to the
+// end of the file, and a frame header of size 7FFFFFF0h.
+std::vector<std::uint8_t> Id3UnsynchronisedHugeFrames(std::size_t size);
+
+// Units to `size` bytes of four shortest MPEG frames (a stream of its own) and an APE item of
+// an APEv2 tag without header whose value holds the next unit's frames: every unit is a find of
+// its four frames, and the items after each run on to the end of the file without a footer.
+std::vector<std::uint8_t> Mp3FramesInApeItems(std::size_t size);
+inline constexpr std::size_t Mp3ApeUnitSize = 4 * ShortestMp3Frame + 11;
+
 }  // namespace zephran::testing

@@ -62,7 +62,7 @@ Outcome Install(const Machine& machine, const std::string& set) {
 }
 
 constexpr const char* AllTools = "cmake make g++";
-constexpr const char* Everything = "cmake make g++ libgtest-dev python3 jq";
+constexpr const char* Everything = "cmake make g++ libgtest-dev python3 jq time";
 const std::string Update = "apt-get update -qq DEBIAN_FRONTEND=\n";
 
 TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
@@ -76,7 +76,7 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
       "apt-get install -y -qq --no-install-recommends cmake make g++ "
       "DEBIAN_FRONTEND=noninteractive\n";
   const std::string installTestTools =
-      "apt-get install -y -qq --no-install-recommends libgtest-dev python3 jq "
+      "apt-get install -y -qq --no-install-recommends libgtest-dev python3 jq time "
       "DEBIAN_FRONTEND=noninteractive\n";
   const Row rows[] = {
       {"root, bare machine, tool set", {"0", "", false}, "tool", Update + installTools},
