@@ -118,20 +118,24 @@ class SteppedChunks {
   ChunkMarks Marks_;
 };
 
-// The chunks from the first one to `formEnd`, until the required chunk and a NAME are found;
-// nullopt when a read falls short. Each chunk takes at least its 8-byte header, so the form's
-// length bounds the walk; where an earlier walk found no chunk of what this one looks for in
-// the next IffChunksPerJump chunks, and they end inside this form, the walk jumps over them.
+// The first IffMaxChunksMeasured chunks from the first one to `formEnd`, until the required
+// chunk and a NAME are found; nullopt when a read falls short. Where an earlier walk found no
+// chunk of what this one looks for in the next IffChunksPerJump chunks, and they end inside this
+// form and within the bound, the walk jumps over them.
 std::optional<ChunksFound> WalkChunks(const OffsetReader& readAt, std::int64_t formEnd,
                                       std::string_view required, const ChainMemo::View& chains) {
   ChunksFound found;
   SteppedChunks stepped;
   std::int64_t at = FirstChunk;
-  while (at + ChunkHeaderSize <= formEnd) {
+  for (std::int64_t walked = 0; walked < IffMaxChunksMeasured && at + ChunkHeaderSize <= formEnd;
+       ++walked) {
     const std::optional<ChunkTable> table = TableFor(found);
     if (!table) break;
-    if (const auto known = chains.Find(KeyOf(at, *table)); known && *known && **known <= formEnd) {
+    if (const auto known = chains.Find(KeyOf(at, *table));
+        known && *known && **known <= formEnd &&
+        walked + IffChunksPerJump <= IffMaxChunksMeasured) {
       at = **known;
+      walked += IffChunksPerJump - 1;
       stepped.Restart();
       continue;
     }

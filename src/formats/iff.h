@@ -57,8 +57,12 @@ constexpr std::string_view IffExtension(IffForm form) {
 // per chunk each time.
 inline constexpr int IffMaxChunksWalked = 1024;
 
-// The chunks a remembered jump of the measure's walk crosses.
+// The chunks a remembered jump of the measure's walk crosses, and the chunks the measure walks
+// at most: sixteen times the chunks /STRICT walks, far beyond what real files hold, and a
+// bound that keeps crafted forms inside forms, each walking the chunks of all the forms after
+// it, from costing more than a few hundred steps and jumps per hit.
 inline constexpr std::int64_t IffChunksPerJump = 64;
+inline constexpr std::int64_t IffMaxChunksMeasured = 16 * 1024;
 
 struct IffFind {
   std::int64_t Size = 0;
@@ -77,9 +81,9 @@ struct IffFind {
 //
 // The chunks are walked from offset 12, each an id, a 32-bit big-endian length and its data,
 // padded to even. The walk stays inside the FORM length: it ends at a chunk whose header or
-// data would run past the form's end, which then counts as not there. The form must hold COMM
-// (AIFF, AIFF-C) or VHDR (8SVX) among the chunks walked; the first NAME among them gives the
-// title.
+// data would run past the form's end, which then counts as not there, and after at most
+// IffMaxChunksMeasured chunks. The form must hold COMM (AIFF, AIFF-C) or VHDR (8SVX) among the
+// chunks walked; the first NAME among them gives the title.
 //
 // `chains` remembers, for chunks that walks stepped from, where the chunk IffChunksPerJump
 // chunks on begins when the chunks between hold no header chunk or no NAME, so that hits

@@ -194,9 +194,16 @@ TEST(MeasureIff, TheTitleIsTheFirstNameChunkInsideTheForm) {
   for (const MeasureCase& row : cases) Check(row);
 }
 
-// The walk goes as far as the FORM length: a common chunk or a name after thousands of other
-// chunks is found, one past the form's end is not.
-TEST(MeasureIff, TheChunkWalkGoesToTheEndOfTheForm) {
+// The walk goes as far as the FORM length, up to its bound: a common chunk or a name after
+// thousands of other chunks is found, one past the form's end or the bound is not.
+TEST(MeasureIff, TheChunkWalkGoesToTheEndOfTheFormUpToItsBound) {
+  const auto afterEmptyChunks = [](std::int64_t count) {
+    IffFixture fixture{
+        .Chunks = std::vector<IffChunk>(static_cast<std::size_t>(count), IffChunk{.Id = "APPL"})};
+    fixture.Chunks.push_back(AiffComm());
+    return fixture.Build();
+  };
+  const auto lastWithin = afterEmptyChunks(IffMaxChunksMeasured - 1);
   constexpr int Many = 5000;
   const std::vector<IffChunk> empty(Many, IffChunk{.Id = "APPL"});
   IffFixture late{.Chunks = empty};
@@ -212,6 +219,8 @@ TEST(MeasureIff, TheChunkWalkGoesToTheEndOfTheForm) {
       {"COMM after 5,000 chunks", lateBytes, Found(lateBytes, IffForm::Aiff)},
       {"NAME after 5,000 chunks", namedBytes, Found(namedBytes, IffForm::Aiff, Text("far"))},
       {"COMM cut off by the FORM length", Then(outside.Build(), Junk), std::nullopt},
+      {"COMM as the last chunk within the bound", lastWithin, Found(lastWithin, IffForm::Aiff)},
+      {"COMM one chunk beyond the bound", afterEmptyChunks(IffMaxChunksMeasured), std::nullopt},
   };
   for (const MeasureCase& row : cases) Check(row);
 }
