@@ -62,7 +62,7 @@ inline constexpr int IffMaxChunksWalked = 1024;
 // bound that keeps crafted forms inside forms, each walking the chunks of all the forms after
 // it, from costing more than a few hundred steps and jumps per hit.
 inline constexpr std::int64_t IffChunksPerJump = 64;
-inline constexpr std::int64_t IffMaxChunksMeasured = 16 * 1024;
+inline constexpr std::int64_t IffMaxChunksMeasured = std::int64_t{16} * 1024;
 
 struct IffFind {
   std::int64_t Size = 0;
