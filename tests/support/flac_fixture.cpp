@@ -19,9 +19,9 @@ constexpr std::uint8_t VorbisCommentType = 4;
 // Writes bits most significant first.
 class BitWriter {
  public:
-  // Fields wider than 64 bits (warm-up samples of 33-bit side channels) take zero bits above.
   void Put(std::uint64_t value, unsigned count) {
-    for (unsigned bit = count; bit-- > 0;) PutBit(bit < 64 ? (value >> bit) & 1 : 0);
+    // Past the value's 64 bits (warm-up samples of several channels' width), zero bits.
+    for (unsigned bit = count; bit-- > 0;) PutBit(bit < 64 && ((value >> bit) & 1) != 0);
   }
   void PutUnary(std::uint32_t zeros) {
     for (std::uint32_t i = 0; i < zeros; ++i) PutBit(0);
