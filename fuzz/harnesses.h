@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "console/text.h"
+#include "deep/inner_stream.h"
 #include "input_layout.h"
 #include "oracles.h"
 #include "report/console_report.h"
@@ -19,6 +21,7 @@
 #include "run/signature_table.h"
 #include "scan/executable_check.h"
 #include "support/fakes.h"
+#include "support/reader_over.h"
 
 namespace zephran::fuzzing {
 
@@ -36,14 +39,45 @@ inline Verdict CheckSavedCopies(FakeRun& fake, std::span<const std::uint8_t> sou
   return std::nullopt;
 }
 
+// The saves of a run with "/DEEP": each one whole unless an error was reported, and those made
+// before the first inner file was announced held to the scanned file's bytes. Later saves may
+// come from an inner file or from the scanned file again, which the report does not tell apart.
+inline Verdict CheckDeepSavedCopies(FakeRun& fake, std::span<const std::uint8_t> source) {
+  const std::string_view output = fake.Con.Output;
+  const std::string innerLine = "\n" + std::string(FuzzedFileName) + " > ";
+  const std::size_t outerSaves =
+      FindAnnouncedSaves(output.substr(0, output.find(innerLine))).size();
+  const std::vector<AnnouncedSave> saves = FindAnnouncedSaves(output);
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    const AnnouncedSave& save = saves[i];
+    const auto saved = fake.Files.Contents(save.Name);
+    if (!saved) return save.Name + " was announced but not created";
+    if (i < outerSaves) {
+      if (auto broken = CheckSavedCopy(save, *saved, source)) return broken;
+      continue;
+    }
+    const auto savedSize = static_cast<std::int64_t>(saved->size());
+    if (savedSize > save.Size || (savedSize != save.Size && !save.EndedInError)) {
+      return save.Name + " holds " + std::to_string(savedSize) + " bytes of " +
+             std::to_string(save.Size);
+    }
+  }
+  return std::nullopt;
+}
+
+using SavedCopiesCheck = Verdict (*)(FakeRun&, std::span<const std::uint8_t>);
+
 // The whole run of one file through every enabled recogniser, with scripted answers; the
-// switch mask picks from `switchTexts`.
+// switch mask picks from `switchTexts`, after the switches of `always`.
 inline Verdict FuzzWholeRunWith(std::span<const std::string_view> switchTexts,
-                                std::span<const std::uint8_t> input) {
+                                std::span<const std::uint8_t> input,
+                                std::span<const std::string_view> always = {},
+                                SavedCopiesCheck checkCopies = CheckSavedCopies) {
   InputReader reader(input);
   FakeRun fake;
   for (std::string& answer : reader.Answers()) fake.Con.Answers.push_back(answer);
   std::vector<std::string> arguments = {std::string(FuzzedFileName)};
+  arguments.insert(arguments.end(), always.begin(), always.end());
   std::uint32_t switchMask = 0;
   for (std::size_t k = 0; k < SwitchMaskBytes(switchTexts.size()); ++k) {
     switchMask |= std::uint32_t{reader.Byte()} << (8 * k);
@@ -60,7 +94,7 @@ inline Verdict FuzzWholeRunWith(std::span<const std::string_view> switchTexts,
   if (fake.Files.Contents(std::string(FuzzedFileName)) != source) {
     return "the scanned file was changed";
   }
-  return CheckSavedCopies(fake, source);
+  return checkCopies(fake, source);
 }
 
 inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
@@ -71,6 +105,53 @@ inline Verdict FuzzWholeRun(std::span<const std::uint8_t> input) {
 // claims that live from hit to hit of one file.
 inline Verdict FuzzWholeRunNewKinds(std::span<const std::uint8_t> input) {
   return FuzzWholeRunWith(NewKindSwitchTexts, input);
+}
+
+// The whole run with "/DEEP", the mask picking kind switches and "/STRICT" besides.
+inline Verdict FuzzWholeRunDeep(std::span<const std::uint8_t> input) {
+  static constexpr std::array<std::string_view, 1> Deep = {"/DEEP"};
+  return FuzzWholeRunWith(DeepSwitchTexts, input, Deep, CheckDeepSavedCopies);
+}
+
+// One stream at offset 0 of the fuzzed bytes, inflated within a fuzzed budget: what comes out
+// stays within the budget, 4 GiB and 1,000 times the file's bytes; a stream that inflates
+// ends within the file, gave the sink exactly its size, and the quick look before it does not
+// turn it away.
+inline Verdict FuzzInflateStream(std::span<const std::uint8_t> input) {
+  InputReader reader(input);
+  const std::uint8_t budgetByte = reader.Byte();
+  const std::uint64_t budget =
+      budgetByte == 0xFF ? ~std::uint64_t{0} : std::uint64_t{budgetByte} << 12;
+  const std::vector<std::uint8_t> file = reader.Rest();
+  const auto room = static_cast<std::int64_t>(file.size());
+  Inflater inflater;
+  std::uint64_t sunk = 0;
+  const InnerStream stream = InflateStreamAt(
+      inflater, testing::ReaderOver(file), room,
+      [&sunk](std::span<const std::uint8_t> bytes) {
+        sunk += bytes.size();
+        return true;
+      },
+      budget);
+  const std::uint64_t limit =
+      std::min({budget, MaxInnerFileSize, MaxInflationRatio * std::uint64_t{file.size()}});
+  if (sunk > limit) {
+    return std::to_string(sunk) + " bytes inflated past the limit of " + std::to_string(limit);
+  }
+  if (stream.Verdict == StreamVerdict::SinkFailed) return "a sink that took every byte failed";
+  if (stream.Verdict != StreamVerdict::Inflated) return std::nullopt;
+  if (stream.End <= 0 || stream.End > room) {
+    return "the stream ends at " + std::to_string(stream.End) + " of " + std::to_string(room);
+  }
+  if (stream.Size != sunk) {
+    return "a size of " + std::to_string(stream.Size) + " for " + std::to_string(sunk) + " bytes";
+  }
+  if (stream.Size > MaxInflationRatio * static_cast<std::uint64_t>(stream.End)) {
+    return "a stream of " + std::to_string(stream.End) + " bytes inflated to " +
+           std::to_string(stream.Size);
+  }
+  if (!MayBeginStream(inflater, file)) return "the quick look turned away a stream that inflates";
+  return std::nullopt;
 }
 
 // What a hit may come to: its row's own step (1 to 17), one more after the answer "S", or the end

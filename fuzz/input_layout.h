@@ -27,6 +27,10 @@ inline constexpr std::array<std::string_view, 8> SwitchTexts = {"/STM", "/S3M", 
 inline constexpr std::array<std::string_view, 10> NewKindSwitchTexts = {
     "/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT", "/wv", "/MODX"};
 
+// The switch bits of the whole run with "/DEEP" (which it always gives), in one mask byte.
+inline constexpr std::array<std::string_view, 8> DeepSwitchTexts = {
+    "/ALL", "/WAV", "/ogg", "/MOD", "/xm", "/STRICT", "/mp3", "/deep"};
+
 // The mask bytes a whole run reads for `switchCount` switches, one bit each.
 constexpr std::size_t SwitchMaskBytes(std::size_t switchCount) { return (switchCount + 7) / 8; }
 

@@ -12,6 +12,7 @@
 #include "input_layout.h"
 #include "support/au_fixture.h"
 #include "support/byte_builder.h"
+#include "support/deflate_fixture.h"
 #include "support/flac_fixture.h"
 #include "support/iff_fixture.h"
 #include "support/it_fixture.h"
@@ -199,6 +200,25 @@ inline const std::pair<const char*, const char*> PatternsAndNames[] = {
     {"m*s_?.w*v", "MUS_0.WAV"},
 };
 
+// The streams "/DEEP" looks into, each around a small wave: zip entries with their sizes in the
+// local header and in a data descriptor, gzip members of both first-byte forms, zlib streams.
+inline std::vector<std::pair<std::string, Bytes>> DeepStreams() {
+  using namespace zephran::testing;
+  const Bytes wave = Wave().Data;
+  return {
+      {"zip", ZipEntryFixture{.Name = "sound/seed.wav", .Content = wave}.Build()},
+      {"zip_descriptor",
+       ZipEntryFixture{.Name = "seed.wav", .Content = wave, .DataDescriptor = true}.Build()},
+      {"gzip", GzipMemberFixture{.Content = wave, .FileName = "seed.wav"}.Build()},
+      {"gzip_1e8c",
+       GzipMemberFixture{.Content = wave, .FirstByte = 0x1E, .SecondByte = 0x8C}.Build()},
+      {"zlib", ZlibStreamFixture{.Content = wave}.Build()},
+      {"zlib_stored", ZlibStreamFixture{.Content = wave, .Level = 0}.Build()},
+      {"zip_in_gzip",
+       GzipMemberFixture{.Content = ZipEntryFixture{.Content = wave}.Build()}.Build()},
+  };
+}
+
 // Answer indexes into AnswerLines: y, n, a, s.
 inline const AnswerScript AnswerScripts[] = {{0}, {1}, {2}, {3}, {0, 0, 0, 0, 0, 0}};
 
@@ -246,6 +266,25 @@ inline std::vector<SeedInput> BuildSeedCorpus() {
   corpus.push_back({"fuzz_whole_run", "every_kind_saved", EncodeWholeRun({2}, 0, blob.Bytes())});
   corpus.push_back(
       {"fuzz_whole_run", "every_kind_asked", EncodeWholeRun({0, 1, 0, 3}, 0x0F, blob.Bytes())});
+  // Budget bytes: no budget at all, and one of 4 KiB, less than some of the streams inflate to.
+  constexpr std::uint8_t NoBudget = 0xFF;
+  constexpr std::uint8_t FourKiB = 0x01;
+  ByteBuilder deep;
+  for (const auto& [name, stream] : DeepStreams()) {
+    for (const std::uint8_t budget : {NoBudget, FourKiB}) {
+      corpus.push_back({"fuzz_inflate_stream", name + "_" + std::to_string(budget),
+                        ByteBuilder().U8(budget).Append(stream).Build()});
+    }
+    corpus.push_back(
+        {"fuzz_whole_run_deep", name,
+         EncodeWholeRun({2}, 0, ByteBuilder().Append(Filler(7)).Append(stream).Build())});
+    deep.Append(Filler(50)).Append(stream);
+  }
+  // "/ALL" and "/STRICT": the first and sixth bits of DeepSwitchTexts.
+  corpus.push_back(
+      {"fuzz_whole_run_deep", "every_stream_saved", EncodeWholeRun({2}, 0x21, deep.Bytes())});
+  corpus.push_back({"fuzz_whole_run_deep", "every_stream_asked",
+                    EncodeWholeRun({0, 1, 0, 3, 0}, 0x01, deep.Bytes())});
   int count = 0;
   for (const Bytes& exe : Executables()) {
     corpus.push_back({"fuzz_executable_check", "exe_" + std::to_string(count++), exe});

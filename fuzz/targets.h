@@ -67,6 +67,8 @@ inline std::optional<Verdict> RunHarness(std::string_view target,
                                          std::span<const std::uint8_t> input) {
   if (target == "fuzz_whole_run") return FuzzWholeRun(input);
   if (target == "fuzz_whole_run_new_kinds") return FuzzWholeRunNewKinds(input);
+  if (target == "fuzz_whole_run_deep") return FuzzWholeRunDeep(input);
+  if (target == "fuzz_inflate_stream") return FuzzInflateStream(input);
   if (target == "fuzz_dos_pattern") return FuzzDosPattern(input);
   if (target == "fuzz_executable_check") return FuzzExecutableCheck(input);
   if (target.starts_with(RecogniserTargetPrefix)) {

@@ -12,6 +12,8 @@
 
 #include "../../fuzz/seed_corpus.h"
 #include "../../fuzz/targets.h"
+#include "deep/inner_stream.h"
+#include "support/reader_over.h"
 
 namespace zephran::fuzzing {
 namespace {
@@ -74,7 +76,42 @@ TEST(FuzzSeeds, TheNewKindsSeedHoldsAFindOfEveryNewKind) {
   }
 }
 
-// Every recogniser of the kind table is fuzzed on its own, from seeds that are finds of it.
+// The deep seeds reach past the stream checks: each stream seed inflates, and the whole-run
+// seed finds the wave of every stream in an inner file of its own.
+TEST(FuzzSeeds, TheDeepSeedsInflateEveryStream) {
+  std::size_t streams = 0;
+  for (const auto& [name, stream] : seeds::DeepStreams()) {
+    SCOPED_TRACE(name);
+    ++streams;
+    Inflater inflater;
+    const InnerStream inner = InflateStreamAt(
+        inflater, testing::ReaderOver(stream), static_cast<std::int64_t>(stream.size()),
+        [](std::span<const std::uint8_t>) { return true; }, ~std::uint64_t{0});
+    EXPECT_EQ(inner.Verdict, StreamVerdict::Inflated);
+  }
+  const auto seeds = BuildSeedCorpus();
+  const auto blob = std::find_if(seeds.begin(), seeds.end(), [](const SeedInput& seed) {
+    return seed.Name == "every_stream_saved";
+  });
+  ASSERT_NE(blob, seeds.end());
+  EXPECT_EQ(blob->Target, "fuzz_whole_run_deep");
+  testing::FakeRun fake;
+  InputReader reader(blob->Bytes);
+  (void)reader.Answers();
+  (void)reader.Byte();
+  fake.Files.Add("GAME.DAT", reader.Rest());
+  ASSERT_EQ(RunZephran(fake.Run, std::vector<std::string>{"GAME.DAT", "/DEEP"}), 0);
+  std::size_t innerFiles = 0;
+  for (auto at = fake.Con.Output.find("\nGAME.DAT > "); at != std::string::npos;
+       at = fake.Con.Output.find("\nGAME.DAT > ", at + 1)) {
+    ++innerFiles;
+  }
+  // The zip inside the gzip member is one more inner file.
+  EXPECT_EQ(innerFiles, streams + 1) << fake.Con.Output;
+}
+
+// Every recogniser of the kind table is fuzzed on its own// Every recogniser of the kind table is
+// fuzzed on its own, from seeds that are finds of it.
 TEST(FuzzTargets, EveryRecogniserOfTheKindTableHasATargetAndSeeds) {
   const auto seeds = BuildSeedCorpus();
   for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
@@ -160,6 +197,37 @@ TEST(SavedCopyCheck, AcceptsOnlyTheAnnouncedRange) {
   AnnouncedSave failed = save;
   failed.EndedInError = true;
   EXPECT_EQ(CheckSavedCopy(failed, std::vector<std::uint8_t>{3, 4}, source), std::nullopt);
+}
+
+// With "/DEEP" the saves before the first inner file are held to the scanned file's bytes, the
+// later ones to their announced size.
+TEST(SavedCopyCheck, HoldsDeepSavesToTheFileUntilTheFirstInnerFile) {
+  const std::vector<std::uint8_t> source = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::string report =
+      "\nНайден MIDI\nРазмер: 4 (00000004h)\nСмещение от начала файла: 2 (00000002h)\n"
+      "Изволите записать (Y/N/A/S)? y\nПишем в файл: mus_0.mid\n"
+      "\nFUZZ.DAT > @3  \n"
+      "\nНайден MIDI\nРазмер: 3 (00000003h)\nСмещение от начала файла: 0 (00000000h)\n"
+      "Изволите записать (Y/N/A/S)? y\nПишем в файл: mus_1.mid\n";
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> First, Second;
+    bool Holds;
+  };
+  const Case cases[] = {
+      {"both as announced", {3, 4, 5, 6}, {9, 9, 9}, true},
+      {"the outer save differs from the file", {3, 4, 0, 6}, {9, 9, 9}, false},
+      {"the inner save is cut short", {3, 4, 5, 6}, {9, 9}, false},
+      {"the inner save is too long", {3, 4, 5, 6}, {9, 9, 9, 9}, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.Name);
+    testing::FakeRun fake;
+    fake.Con.Output = report;
+    fake.Files.Add("mus_0.mid", row.First);
+    fake.Files.Add("mus_1.mid", row.Second);
+    EXPECT_EQ(CheckDeepSavedCopies(fake, source) == std::nullopt, row.Holds);
+  }
 }
 
 TEST(SavedCopyCheck, FindsTheSavesTheOutputAnnounces) {
