@@ -92,7 +92,8 @@ struct BlockAdvance {
   }
 };
 
-constexpr BlockAdvance OggBlockAdvance;
+// Built when the program starts where a compiler cannot evaluate the loops at compile time.
+const BlockAdvance OggBlockAdvance;
 
 }  // namespace
 

@@ -403,49 +403,19 @@ Recognised RecogniseIt(const Hit& hit) {
 
 namespace {
 
-constexpr std::uint16_t MaxOrders = 257;
-constexpr std::uint16_t MaxInstruments = 256;
-constexpr std::uint16_t MaxSamples = 4000;
-constexpr std::uint16_t MaxPatterns = 4000;
-constexpr std::size_t GlobalVolumeAt = 48;
-constexpr std::size_t MixVolumeAt = 49;
-constexpr std::size_t SeparationAt = 52;
-constexpr std::uint8_t MaxHeaderVolume = 128;
-constexpr std::size_t ChannelPanningAt = 64;
-constexpr std::size_t ChannelVolumeAt = 128;
-constexpr std::size_t ChannelCount = 64;
-constexpr std::uint8_t ChannelOff = 0x80;
-constexpr std::uint8_t MaxPanning = 64;
-constexpr std::uint8_t SurroundPanning = 100;
-constexpr std::uint8_t MaxChannelVolume = 64;
-
-constexpr std::size_t SampleGlobalVolumeAt = 17;
-constexpr std::size_t SampleVolumeAt = 19;
-constexpr std::size_t LoopBeginAt = 52;
-constexpr std::size_t LoopEndAt = 56;
-constexpr std::uint8_t LoopFlag = 0x10;
-constexpr std::uint8_t MaxSampleVolume = 64;
-
-bool PanningHoldsUp(std::uint8_t pan) {
-  return (pan & ChannelOff) != 0 || pan <= MaxPanning || pan == SurroundPanning;
-}
+// The counts players refuse a module beyond.
+constexpr std::uint16_t MaxInstruments = 255;
+constexpr std::uint16_t MaxSamples = 3999;
 
 StrictBreak HeaderBreak(const ItHeader& header) {
-  if (header.Le16<OrderCountAt>() > MaxOrders ||
-      header.Le16<InstrumentCountAt>() > MaxInstruments ||
-      header.Le16<SampleCountAt>() > MaxSamples || header.Le16<PatternCountAt>() > MaxPatterns) {
+  if (header.Le16<InstrumentCountAt>() > MaxInstruments ||
+      header.Le16<SampleCountAt>() > MaxSamples) {
     return ItRule::Counts;
   }
-  if (header.U8<GlobalVolumeAt>() > MaxHeaderVolume || header.U8<MixVolumeAt>() > MaxHeaderVolume ||
-      header.U8<SeparationAt>() > MaxHeaderVolume) {
-    return ItRule::Volumes;
-  }
-  const auto pans = header.Field<ChannelPanningAt, ChannelCount>();
-  const auto volumes = header.Field<ChannelVolumeAt, ChannelCount>();
-  if (!std::all_of(pans.begin(), pans.end(), PanningHoldsUp) ||
-      std::any_of(volumes.begin(), volumes.end(),
-                  [](std::uint8_t volume) { return volume > MaxChannelVolume; })) {
-    return ItRule::Channels;
+  // Without an order or a sample there is nothing to play: such a header is text or zeros that
+  // happen to follow the signature.
+  if (header.Le16<OrderCountAt>() == 0 || header.Le16<SampleCountAt>() == 0) {
+    return ItRule::Content;
   }
   return std::nullopt;
 }
@@ -457,20 +427,12 @@ bool IsMarked(const OffsetReader& readAt, std::uint32_t at, std::string_view mar
 
 bool SampleHoldsUp(const OffsetReader& readAt, std::uint32_t at) {
   SampleHeader header;
-  if (readAt(at, header.Span()) || !MarkedAsSample(header)) return false;
-  if (header.U8<SampleGlobalVolumeAt>() > MaxSampleVolume ||
-      header.U8<SampleVolumeAt>() > MaxSampleVolume) {
-    return false;
-  }
-  if (!(header.U8<SampleFlagsAt>() & LoopFlag)) return true;
-  const std::uint32_t begin = header.Le32<LoopBeginAt>();
-  const std::uint32_t end = header.Le32<LoopEndAt>();
-  return begin <= end && end <= header.Le32<SampleLengthAt>();
+  return !readAt(at, header.Span()) && MarkedAsSample(header);
 }
 
 }  // namespace
 
-// The counts are checked first, so the walk reads at most 256 instrument marks and 4,000
+// The counts are checked first, so the walk reads at most 255 instrument marks and 3,999
 // sample headers, each distinct one once.
 StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t size) {
   ItHeader header;

@@ -51,19 +51,16 @@ inline constexpr std::int64_t ItBlocksPerJump = 256;
 // The module at a hit, with its title.
 Recognised RecogniseIt(const Hit& hit);
 
-// What /STRICT holds an IT header to: at most 257 orders (256 and the end marker), 256
-// instruments, 4,000 samples and 4,000 patterns; global and mix volume and separation 0..128;
-// channel panning 0..64 or 100 (surround) on the channels in use (bit 7 marks one not in use,
-// which real files fill with any value: 160, 255) and channel volumes 0..64; "IMPI" on every
-// instrument and "IMPS" on every sample, with sample volumes 0..64 and a loop inside its sample.
-// The order list is not judged: players play an order naming a missing pattern as an empty one.
+// What /STRICT holds an IT header to: at most 255 instruments and 3,999 samples, the counts
+// players refuse a module beyond; at least one order and one sample, without which nothing
+// plays; and "IMPI" on every instrument and "IMPS" on every sample, the
+// headers the module's parts are read from. Orders, volumes, panning and loops are left to
+// players, which play an order naming a missing pattern as an empty one and clamp the others.
 struct ItRule {
-  static constexpr std::string_view Counts =
-      "at most 257 orders, 256 instruments, 4000 samples, 4000 patterns";
-  static constexpr std::string_view Volumes = "global and mix volume and separation 0 to 128";
-  static constexpr std::string_view Channels = "channel panning 0 to 64 or 100, volumes 0 to 64";
+  static constexpr std::string_view Counts = "at most 255 instruments and 3999 samples";
+  static constexpr std::string_view Content = "an order and a sample";
   static constexpr std::string_view Instruments = "instruments marked IMPI";
-  static constexpr std::string_view Samples = "samples marked IMPS, volumes 0 to 64, loops inside";
+  static constexpr std::string_view Samples = "samples marked IMPS";
 };
 
 StrictBreak StrictIt(const OffsetReader& readAt, std::int64_t size);

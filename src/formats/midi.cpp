@@ -65,7 +65,6 @@ constexpr std::uint16_t MaxFormat = 2;
 constexpr std::uint16_t SmptePrefix = 0x8000;
 // The high byte of an SMPTE division: -24, -25, -29 or -30 frames per second.
 constexpr std::uint8_t SmpteRates[] = {0xE8, 0xE7, 0xE3, 0xE2};
-constexpr std::array<std::uint8_t, 3> EndOfTrack = {0xFF, 0x2F, 0x00};
 
 bool DivisionHoldsUp(std::uint16_t division) {
   if (division == 0) return false;
@@ -77,31 +76,17 @@ bool DivisionHoldsUp(std::uint16_t division) {
 
 }  // namespace
 
-// The tracks lie back to back from the header's end to the measured size.
+// The tracks lie back to back from the header's end to the measured size. What they hold is not
+// judged: players play a track without its end-of-track event up to the chunk's end, and read
+// as many tracks as the header counts whatever the format.
 StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size) {
   MidiHeader header;
   if (readAt(0, header.Span())) return MidiRule::HeaderLength;
   if (header.Be32<4>() != StandardHeaderLength) return MidiRule::HeaderLength;
-  const std::uint16_t format = header.Be16<8>();
-  if (format > MaxFormat) return MidiRule::Format;
-  const std::uint16_t tracks = header.Be16<10>();
-  if (tracks == 0 || (format == 0 && tracks != 1)) return MidiRule::TrackCount;
+  if (header.Be16<8>() > MaxFormat) return MidiRule::Format;
+  if (header.Be16<10>() == 0) return MidiRule::TrackCount;
   if (!DivisionHoldsUp(header.Be16<12>())) return MidiRule::Division;
-
-  std::int64_t at = static_cast<std::int64_t>(header.Bytes.size());
-  if (at >= size) return MidiRule::Tracks;
-  for (int walked = 0; walked < MidiMaxTracksChecked && at < size; ++walked) {
-    HeaderBytes<4> length;
-    HeaderBytes<EndOfTrack.size()> last;
-    if (walked == tracks || readAt(at + ChunkLengthOffset, length.Span())) return MidiRule::Tracks;
-    const std::int64_t end = at + ChunkHeaderSize + std::int64_t{length.Be32<0>()};
-    if (length.Be32<0>() < EndOfTrack.size() ||
-        readAt(end - static_cast<std::int64_t>(EndOfTrack.size()), last.Span()) ||
-        last.Bytes != EndOfTrack) {
-      return MidiRule::Tracks;
-    }
-    at = end;
-  }
+  if (static_cast<std::int64_t>(header.Bytes.size()) >= size) return MidiRule::Tracks;
   return std::nullopt;
 }
 

@@ -23,20 +23,15 @@ std::optional<std::int64_t> MeasureMidi(const OffsetReader& readAt, std::int64_t
                                         ChainMemo::View chains = NoChainMemo());
 
 // What /STRICT holds a MIDI file to: a header chunk of length 6, format 0, 1 or 2, a track
-// count of 1 or more (exactly 1 for format 0), a time division in ticks or in one of the four
-// SMPTE frame rates, and 1 up to that count of track chunks, each ending with the end-of-track
-// event FFh 2Fh 00h.
+// count of 1 or more, a time division in ticks or in one of the four SMPTE frame rates, and a
+// track chunk after the header.
 struct MidiRule {
   static constexpr std::string_view HeaderLength = "header length 6";
   static constexpr std::string_view Format = "format 0, 1 or 2";
-  static constexpr std::string_view TrackCount = "track count of 1 or more, 1 for format 0";
+  static constexpr std::string_view TrackCount = "track count of 1 or more";
   static constexpr std::string_view Division = "time division in ticks or SMPTE frames";
-  static constexpr std::string_view Tracks = "1 to track count tracks, each with its end";
+  static constexpr std::string_view Tracks = "a track chunk";
 };
-
-// The first MidiMaxTracksChecked tracks are checked and a longer file is taken as it stands, so
-// that a hit costs a few reads even where crafted headers chain into each other's tracks.
-inline constexpr int MidiMaxTracksChecked = 64;
 
 StrictBreak StrictMidi(const OffsetReader& readAt, std::int64_t size);
 

@@ -89,96 +89,22 @@ Recognised RecogniseS3m(const Hit& hit) {
 
 namespace {
 
-// The header up to the channel settings' end.
-using S3mHeader = HeaderBytes<FixedHeaderSize>;
-constexpr std::size_t MarkerAt = 28;
+// The header up to its sample format.
 constexpr std::size_t FileTypeAt = 29;
 constexpr std::size_t SampleFormatAt = 42;
-constexpr std::size_t ChannelSettingsAt = 64;
-constexpr std::size_t ChannelCount = 32;
-constexpr std::uint8_t Marker = 0x1A;
 constexpr std::uint8_t ModuleType = 16;
-constexpr std::uint16_t MaxOrders = 256;
-constexpr std::uint16_t MaxInstruments = 255;
-constexpr std::uint16_t MaxPatterns = 256;
-constexpr std::uint8_t ChannelUnused = 0xFF;
-constexpr std::uint8_t ChannelMuted = 0x80;
-constexpr std::uint8_t MaxChannelSetting = 31;
-
-// Instrument header fields beyond those the measure reads.
-constexpr std::uint8_t EmptyType = 0;
-constexpr std::uint8_t SampleType = 1;
-constexpr std::uint8_t MaxAdlibType = 7;
-constexpr std::size_t FullLengthAt = 16;
-constexpr std::size_t LoopBeginAt = 20;
-constexpr std::size_t LoopEndAt = 24;
-constexpr std::size_t VolumeAt = 28;
-constexpr std::size_t PackingAt = 30;
-constexpr std::uint8_t LoopFlag = 0x01;
-constexpr std::uint8_t KnownFlags = 0x07;
-constexpr std::uint8_t MaxVolume = 64;
-constexpr std::uint8_t MaxPacking = 1;
-
-bool IsMark(const S3mInstrumentHeader& header, std::string_view mark) {
-  const auto at = header.Field<MarkAt, 4>();
-  return std::equal(at.begin(), at.end(), mark.begin());
-}
-
-bool ChannelSettingHoldsUp(std::uint8_t setting) {
-  return setting == ChannelUnused || (setting & ~ChannelMuted) <= MaxChannelSetting;
-}
-
-bool SampleHoldsUp(const S3mInstrumentHeader& header) {
-  const std::uint8_t flags = header.U8<FlagsAt>();
-  if (header.U8<VolumeAt>() > MaxVolume || header.U8<PackingAt>() > MaxPacking ||
-      (flags & ~KnownFlags) != 0) {
-    return false;
-  }
-  if (!(flags & LoopFlag)) return true;
-  const std::uint32_t begin = header.Le32<LoopBeginAt>();
-  const std::uint32_t end = header.Le32<LoopEndAt>();
-  return begin <= end && end <= header.Le32<FullLengthAt>();
-}
-
-StrictBreak InstrumentBreak(const S3mInstrumentHeader& header) {
-  const std::uint8_t type = header.U8<0>();
-  if (type == EmptyType) return std::nullopt;
-  if (type > MaxAdlibType || !IsMark(header, type == SampleType ? "SCRS" : "SCRI")) {
-    return S3mRule::Instruments;
-  }
-  if (type == SampleType && !SampleHoldsUp(header)) return S3mRule::Samples;
-  return std::nullopt;
-}
+using S3mHeader = HeaderBytes<SampleFormatAt + 2>;
 
 }  // namespace
 
+// Players load any 1Ah byte, counts, channel settings, instrument types and marks, and clamp
+// volumes and loops; what they refuse is another file type or sample format.
 StrictBreak StrictS3m(const OffsetReader& readAt, std::int64_t) {
   S3mHeader header;
-  if (readAt(0, header.Span())) return S3mRule::Marker;
-  if (header.U8<MarkerAt>() != Marker) return S3mRule::Marker;
+  if (readAt(0, header.Span())) return S3mRule::FileType;
   if (header.U8<FileTypeAt>() != ModuleType) return S3mRule::FileType;
   const std::uint16_t format = header.Le16<SampleFormatAt>();
   if (format != 1 && format != 2) return S3mRule::SampleFormat;
-  const std::uint16_t orders = header.Le16<OrderCountAt>();
-  const std::uint16_t instruments = header.Le16<InstrumentCountAt>();
-  const std::uint16_t patterns = header.Le16<PatternCountAt>();
-  if (orders > MaxOrders || instruments > MaxInstruments || patterns > MaxPatterns) {
-    return S3mRule::Counts;
-  }
-  const auto channels = header.Field<ChannelSettingsAt, ChannelCount>();
-  if (!std::all_of(channels.begin(), channels.end(), ChannelSettingHoldsUp)) {
-    return S3mRule::Channels;
-  }
-
-  // The orders, then the instrument parapointers right after them. The orders are not judged:
-  // an order naming a pattern that is not stored plays as an empty pattern.
-  std::vector<std::uint8_t> tables(orders + 2 * std::size_t{instruments});
-  if (readAt(FixedHeaderSize, tables)) return S3mRule::Instruments;
-  for (std::size_t at = orders; const auto parapointer = Le16At(tables, at); at += 2) {
-    S3mInstrumentHeader instrument;
-    if (readAt(S3mParagraphOffset(*parapointer), instrument.Span())) return S3mRule::Instruments;
-    if (const StrictBreak broken = InstrumentBreak(instrument)) return broken;
-  }
   return std::nullopt;
 }
 

@@ -44,20 +44,13 @@ std::int64_t S3mSampleEnd(const S3mInstrumentHeader& header);
 
 Recognised RecogniseS3m(const Hit& hit);
 
-// What /STRICT holds an S3M header to: Scream Tracker 3 writes 1Ah after the title, file type
-// 16 and sample format 1 or 2; at most 256 orders, 255 instruments and 256 patterns; channel
-// settings 0..31 (128 more when muted) or 255 for a channel not used; instruments of types 0..7,
-// "SCRS" on a sample and "SCRI" on an AdLib one, sample volumes 0..64, packing 0 or 1, no flags
-// beyond loop, stereo and 16-bit, and a loop inside its sample. The order list is not judged:
-// players play an order naming a missing pattern as an empty one.
+// What /STRICT holds an S3M header to: file type 16 and sample format 1 (signed) or 2
+// (unsigned), the fields players refuse a module for. The 1Ah byte, the counts, channel
+// settings, orders, instrument types and marks, volumes, packing, flags and loops are left to
+// players, which load them as they come or clamp them.
 struct S3mRule {
-  static constexpr std::string_view Marker = "byte 1Ah after the title";
   static constexpr std::string_view FileType = "file type 16";
   static constexpr std::string_view SampleFormat = "sample format 1 or 2";
-  static constexpr std::string_view Counts = "at most 256 orders, 255 instruments, 256 patterns";
-  static constexpr std::string_view Channels = "channel settings 0 to 31, muted, or 255";
-  static constexpr std::string_view Instruments = "instrument types 0 to 7 with their marks";
-  static constexpr std::string_view Samples = "sample volume, packing, flags and loop in range";
 };
 
 StrictBreak StrictS3m(const OffsetReader& readAt, std::int64_t size);

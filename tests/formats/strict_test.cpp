@@ -155,36 +155,38 @@ TEST(StrictS3m, EachFieldOutOfRangeBreaksItsRule) {
            .PutLe32At(header + LoopEndAt, 48)
            .Build(),
        std::nullopt},
-      {"no 1Ah after the title", Edit(module).PutU8At(28, 0).Build(), S3mRule::Marker},
-      {"file type 17", Edit(module).PutU8At(29, 17).Build(), S3mRule::FileType},
-      {"sample format 0", Edit(module).PutLe16At(42, 0).Build(), S3mRule::SampleFormat},
-      {"sample format 3", Edit(module).PutLe16At(42, 3).Build(), S3mRule::SampleFormat},
-      {"257 orders", Edit(module).PutLe16At(32, 257).Build(), S3mRule::Counts},
-      {"256 instruments", Edit(module).PutLe16At(34, 256).Build(), S3mRule::Counts},
-      {"257 patterns", Edit(module).PutLe16At(36, 257).Build(), S3mRule::Counts},
-      {"channel setting 32", Edit(module).PutU8At(ChannelsAt + 4, 32).Build(), S3mRule::Channels},
-      {"instrument type 8", Edit(module).PutU8At(header, 8).Build(), S3mRule::Instruments},
+      // Fields players load as they come or clamp, each of which an earlier rule refused.
+      {"no 1Ah after the title", Edit(module).PutU8At(28, 0).Build(), std::nullopt},
+      {"257 orders", Edit(module).PutLe16At(32, 257).Build(), std::nullopt},
+      {"256 instruments", Edit(module).PutLe16At(34, 256).Build(), std::nullopt},
+      {"257 patterns", Edit(module).PutLe16At(36, 257).Build(), std::nullopt},
+      {"channel setting 32", Edit(module).PutU8At(ChannelsAt + 4, 32).Build(), std::nullopt},
+      {"instrument type 8", Edit(module).PutU8At(header, 8).Build(), std::nullopt},
       {"a sample marked SCRI", Edit(module).PutAsciiAt(header + MarkAt, "SCRI").Build(),
-       S3mRule::Instruments},
+       std::nullopt},
       {"an AdLib instrument marked SCRS", Edit(module).PutAsciiAt(adlib + MarkAt, "SCRS").Build(),
-       S3mRule::Instruments},
-      {"sample volume 65", Edit(module).PutU8At(header + VolumeAt, 65).Build(), S3mRule::Samples},
-      {"packing 2", Edit(module).PutU8At(header + PackingAt, 2).Build(), S3mRule::Samples},
-      {"flag 8", Edit(module).PutU8At(header + FlagsAt, 0x08).Build(), S3mRule::Samples},
+       std::nullopt},
+      {"sample volume 65", Edit(module).PutU8At(header + VolumeAt, 65).Build(), std::nullopt},
+      {"packing 2", Edit(module).PutU8At(header + PackingAt, 2).Build(), std::nullopt},
+      {"flag 8", Edit(module).PutU8At(header + FlagsAt, 0x08).Build(), std::nullopt},
       {"a loop that ends past the sample",
-       ByteBuilder(looped).PutLe32At(header + LoopEndAt, 49).Build(), S3mRule::Samples},
+       ByteBuilder(looped).PutLe32At(header + LoopEndAt, 49).Build(), std::nullopt},
       {"a loop that begins after its end",
        ByteBuilder(looped)
            .PutLe32At(header + LoopBeginAt, 20)
            .PutLe32At(header + LoopEndAt, 10)
            .Build(),
-       S3mRule::Samples},
+       std::nullopt},
       {"a loop in a sample of a 32-bit length",
        ByteBuilder(looped)
            .PutLe32At(header + LengthAt, 0x10000)
            .PutLe32At(header + LoopEndAt, 0x10000)
            .Build(),
        std::nullopt},
+      {"file type 17", Edit(module).PutU8At(29, 17).Build(), S3mRule::FileType},
+      {"file type 1", Edit(module).PutU8At(29, 1).Build(), S3mRule::FileType},
+      {"sample format 0", Edit(module).PutLe16At(42, 0).Build(), S3mRule::SampleFormat},
+      {"sample format 3", Edit(module).PutLe16At(42, 3).Build(), S3mRule::SampleFormat},
   };
   ExpectVerdicts(StrictS3m, cases);
 }
@@ -349,11 +351,6 @@ TEST(StrictWav, EachFieldOutOfRangeBreaksItsRule) {
   ExpectVerdicts(StrictWav, cases);
 }
 
-// A format 1 file of `count` tracks of 8 bytes each.
-std::vector<std::uint8_t> ManyTracks(std::size_t count) {
-  return MidiFixture{.Chunks = std::vector<MidiChunk>(count, MidiChunk{.DataBytes = 8})}.Build();
-}
-
 TEST(StrictMidi, EachFieldOutOfRangeBreaksItsRule) {
   const auto file = MidiFixture{}.Build();  // format 1, two tracks
   constexpr std::size_t TrackCountAt = 10;
@@ -365,29 +362,20 @@ TEST(StrictMidi, EachFieldOutOfRangeBreaksItsRule) {
       {"a header that counts more tracks than follow",
        Edit(file).PutBe16At(TrackCountAt, 3).Build(), std::nullopt},
       {"SMPTE time of 25 frames", Edit(file).PutBe16At(DivisionAt, 0xE728).Build(), std::nullopt},
+      // Files players play, each of which an earlier rule refused.
+      {"format 0 of two tracks", MidiFixture{.Format = 0}.Build(), std::nullopt},
+      {"more tracks than the header counts", Edit(file).PutBe16At(TrackCountAt, 1).Build(),
+       std::nullopt},
+      {"a track without its end",
+       MidiFixture{.Chunks = {{.DataBytes = 100}, {.DataBytes = 3}}}.Build(), std::nullopt},
       {"header length 7", MidiFixture{.HeaderLength = 7}.Build(), MidiRule::HeaderLength},
       {"format 3", MidiFixture{.Format = 3}.Build(), MidiRule::Format},
-      {"format 0 of two tracks", MidiFixture{.Format = 0}.Build(), MidiRule::TrackCount},
       {"a track count of 0", Edit(file).PutBe16At(TrackCountAt, 0).Build(), MidiRule::TrackCount},
       {"time division 0", MidiFixture{.Division = 0}.Build(), MidiRule::Division},
       {"SMPTE time of 27 frames", Edit(file).PutBe16At(DivisionAt, 0xE528).Build(),
        MidiRule::Division},
       {"SMPTE time of no ticks", Edit(file).PutBe16At(DivisionAt, 0xE800).Build(),
        MidiRule::Division},
-      {"more tracks than the header counts", Edit(file).PutBe16At(TrackCountAt, 1).Build(),
-       MidiRule::Tracks},
-      {"a track without its end",
-       MidiFixture{.Chunks = {{.DataBytes = 100}, {.DataBytes = 3}}}.Build(), MidiRule::Tracks},
-      {"a track without its end beyond the tracks checked",
-       Edit(ManyTracks(MidiMaxTracksChecked + 1))
-           .PutU8At(ManyTracks(MidiMaxTracksChecked + 1).size() - 2, 0)
-           .Build(),
-       std::nullopt},
-      {"a track without its end as the last one checked",
-       Edit(ManyTracks(MidiMaxTracksChecked))
-           .PutU8At(ManyTracks(MidiMaxTracksChecked).size() - 2, 0)
-           .Build(),
-       MidiRule::Tracks},
       {"no track at all",
        Edit(MidiFixture{.Chunks = {}}.Build()).PutBe16At(TrackCountAt, 1).Build(),
        MidiRule::Tracks},
@@ -546,30 +534,29 @@ TEST(StrictIt, EachFieldOutOfRangeBreaksItsRule) {
       {"a channel not in use of panning 255", Edit(module).PutU8At(ChannelPanningAt, 255).Build(),
        std::nullopt},
       {"a skip order", ItFixture{.Orders = {254, 0, 255}}.Build(), std::nullopt},
+      {"a loop that ends at the sample's end",
+       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1000).Build(), std::nullopt},
+      // Fields players load as they come or clamp, each of which an earlier rule refused.
       {"orders 0, 1 and the end with one pattern stored", ItFixture{.Orders = {0, 1, 255}}.Build(),
        std::nullopt},
       {"an order names pattern 200 of 1", ItFixture{.Orders = {200, 255}}.Build(), std::nullopt},
-      {"a loop that ends at the sample's end",
-       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1000).Build(), std::nullopt},
-      {"258 orders", Edit(module).PutLe16At(32, 258).Build(), ItRule::Counts},
-      {"257 instruments", Edit(module).PutLe16At(34, 257).Build(), ItRule::Counts},
-      {"4,001 samples", Edit(module).PutLe16At(36, 4001).Build(), ItRule::Counts},
-      {"4,001 patterns", Edit(module).PutLe16At(38, 4001).Build(), ItRule::Counts},
-      {"global volume 129", Edit(module).PutU8At(48, 129).Build(), ItRule::Volumes},
-      {"mix volume 129", Edit(module).PutU8At(49, 129).Build(), ItRule::Volumes},
-      {"separation 129", Edit(module).PutU8At(52, 129).Build(), ItRule::Volumes},
-      {"channel panning 65", Edit(module).PutU8At(ChannelPanningAt + 5, 65).Build(),
-       ItRule::Channels},
-      {"channel volume 65", Edit(module).PutU8At(ChannelVolumeAt + 63, 65).Build(),
-       ItRule::Channels},
+      {"global volume 129", Edit(module).PutU8At(48, 129).Build(), std::nullopt},
+      {"mix volume 129", Edit(module).PutU8At(49, 129).Build(), std::nullopt},
+      {"separation 129", Edit(module).PutU8At(52, 129).Build(), std::nullopt},
+      {"channel panning 65", Edit(module).PutU8At(ChannelPanningAt + 5, 65).Build(), std::nullopt},
+      {"channel volume 65", Edit(module).PutU8At(ChannelVolumeAt + 63, 65).Build(), std::nullopt},
+      {"sample global volume 65", Edit(module).PutU8At(sample + 17, 65).Build(), std::nullopt},
+      {"sample volume 65", Edit(module).PutU8At(sample + 19, 65).Build(), std::nullopt},
+      {"a loop that ends past the sample",
+       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1001).Build(), std::nullopt},
+      {"256 instruments", Edit(module).PutLe16At(34, 256).Build(), ItRule::Counts},
+      {"4,000 samples", Edit(module).PutLe16At(36, 4000).Build(), ItRule::Counts},
+      {"no order", ItFixture{.Orders = {}}.Build(), ItRule::Content},
+      {"no sample", ItFixture{.Samples = {}}.Build(), ItRule::Content},
       {"an instrument not marked IMPI",
        Edit(module).PutAsciiAt(layout.Instruments[0], "IMPX").Build(), ItRule::Instruments},
       {"a sample not marked IMPS", ItFixture{.Samples = {{.Mark = "IMPX"}}}.Build(),
        ItRule::Samples},
-      {"sample global volume 65", Edit(module).PutU8At(sample + 17, 65).Build(), ItRule::Samples},
-      {"sample volume 65", Edit(module).PutU8At(sample + 19, 65).Build(), ItRule::Samples},
-      {"a loop that ends past the sample",
-       ByteBuilder(looped).PutLe32At(sample + LoopEndAt, 1001).Build(), ItRule::Samples},
   };
   ExpectVerdicts(StrictIt, cases);
 }
