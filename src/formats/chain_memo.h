@@ -118,7 +118,9 @@ class ChainMemo {
 
     // A memo of a second walk along the same blocks, one that comes to another outcome: held in
     // the same map, its keys SideKeys beyond this view's.
-    View Side() const { return {Memo_, Start_ + SideKeys}; }
+    View Side() const { return Space(1); }
+    // The memo of the `space`th such walk (0 is this one), for `space` below 64.
+    View Space(std::int64_t space) const { return {Memo_, Start_ + space * SideKeys}; }
 
    private:
     ChainMemo* Memo_;

@@ -68,20 +68,29 @@ constexpr SlicedTables<std::uint16_t, 16, 0x8005u> Crc16Tables;
 constexpr SlicedTables<std::uint8_t, 8, 0x07u> Crc8Tables;
 
 // The remainder of a 32-bit CRC advanced past OggCrcBlockSize zero bytes, byte by byte of the
-// remainder: the advance is linear, so the four lookups sum to it.
+// remainder: the advance is linear, so the four lookups sum to it, and each entry is the sum of
+// the advances of its bits.
 struct BlockAdvance {
   std::array<std::array<std::uint32_t, 256>, 4> Table{};
 
   constexpr BlockAdvance() {
     const auto& t = Crc32Tables.Table;
-    for (int position = 0; position < 4; ++position) {
+    std::array<std::uint32_t, 32> bits{};
+    for (int bit = 0; bit < 32; ++bit) {
+      std::uint32_t crc = std::uint32_t{1} << bit;
+      for (std::size_t zeros = 0; zeros < OggCrcBlockSize; zeros += 8) {
+        crc =
+            t[7][crc >> 24] ^ t[6][(crc >> 16) & 0xFF] ^ t[5][(crc >> 8) & 0xFF] ^ t[4][crc & 0xFF];
+      }
+      bits[static_cast<std::size_t>(bit)] = crc;
+    }
+    for (std::size_t position = 0; position < 4; ++position) {
       for (std::uint32_t byte = 0; byte < 256; ++byte) {
-        std::uint32_t crc = byte << (24 - 8 * position);
-        for (std::size_t zeros = 0; zeros < OggCrcBlockSize; zeros += 8) {
-          crc = t[7][crc >> 24] ^ t[6][(crc >> 16) & 0xFF] ^ t[5][(crc >> 8) & 0xFF] ^
-                t[4][crc & 0xFF];
+        std::uint32_t sum = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          if (byte >> bit & 1) sum ^= bits[24 - 8 * position + bit];
         }
-        Table[position][byte] = crc;
+        Table[position][byte] = sum;
       }
     }
   }

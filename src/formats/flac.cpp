@@ -207,10 +207,15 @@ std::optional<unsigned> BitsPerSampleOf(unsigned code) {
   return static_cast<unsigned>(Bits[code]);
 }
 
-// A frame header at the start of `bytes` whose CRC-8 holds and whose sample format is the
-// stream's.
-std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
-                                            const StreamInfo& info) {
+// A frame header's fields, before they are taken with STREAMINFO's: BitsPerSample and
+// SampleRate 0 stand for "as in STREAMINFO".
+struct FrameFields {
+  FrameHeader Header;
+  std::uint32_t SampleRate = 0;
+};
+
+// A frame header at the start of `bytes` whose CRC-8 holds.
+std::optional<FrameFields> ParseFrameFields(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4 || bytes[0] != SyncByte || (bytes[1] & SyncLowMask) != SyncLow) {
     return std::nullopt;
   }
@@ -235,8 +240,19 @@ std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
   header.Layout = channelCode < FirstStereoCode
                       ? ChannelLayout::Independent
                       : static_cast<ChannelLayout>(channelCode - FirstStereoCode + 1);
-  header.BitsPerSample = *bits == 0 ? info.BitsPerSample : *bits;
-  const std::uint32_t sampleRate = *rate == 0 ? info.SampleRate : *rate;
+  header.BitsPerSample = *bits;
+  return FrameFields{.Header = header, .SampleRate = *rate};
+}
+
+// A frame header at the start of `bytes` whose CRC-8 holds and whose sample format is the
+// stream's.
+std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
+                                            const StreamInfo& info) {
+  const std::optional<FrameFields> fields = ParseFrameFields(bytes);
+  if (!fields) return std::nullopt;
+  FrameHeader header = fields->Header;
+  if (header.BitsPerSample == 0) header.BitsPerSample = info.BitsPerSample;
+  const std::uint32_t sampleRate = fields->SampleRate == 0 ? info.SampleRate : fields->SampleRate;
   if (header.Channels != info.Channels || header.BitsPerSample != info.BitsPerSample ||
       sampleRate != info.SampleRate) {
     return std::nullopt;
@@ -246,7 +262,7 @@ std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
 
 // ---- Reading ahead ----
 
-// Serves ranges of the stream from one buffer, read in large pieces as the walk moves on.
+// Serves ranges of the stream from one buffer, read in ever larger pieces as the walk moves on.
 class ReadAhead {
  public:
   ReadAhead(const OffsetReader& readAt, std::int64_t room) : ReadAt_(readAt), Room_(room) {}
@@ -266,7 +282,8 @@ class ReadAhead {
       }
     } else if (offset < Start_ || offset + std::int64_t(wanted) > bufferEnd) {
       const std::size_t size = static_cast<std::size_t>(
-          std::min<std::int64_t>(std::int64_t(std::max(wanted, Piece)), Room_ - offset));
+          std::min<std::int64_t>(std::int64_t(std::max(wanted, Piece_)), Room_ - offset));
+      Piece_ = std::min(Piece_ * 2, LargestPiece);
       Buffer_.resize(size);
       Start_ = offset;
       if (ReadAt_(offset, Buffer_)) {
@@ -278,7 +295,9 @@ class ReadAhead {
   }
 
  private:
-  static constexpr std::size_t Piece = std::size_t{256} * 1024;
+  // The first read takes little (most hits are no stream), each further one twice as much.
+  static constexpr std::size_t LargestPiece = std::size_t{256} * 1024;
+  std::size_t Piece_ = 4096;
   const OffsetReader& ReadAt_;
   std::int64_t Room_;
   std::int64_t Start_ = 0;
@@ -536,29 +555,108 @@ bool IsNextFrame(std::span<const std::uint8_t> bytes, const StreamInfo& info,
   return header && Carries(*header, next);
 }
 
+// Where the search for a frame header goes on: positions of the stream counted from the hit.
+struct HeaderSearch {
+  std::int64_t From;  // the first position a candidate may take
+  std::int64_t Last;  // the last one
+};
+
+// The frame numbers whose headers the memo finds: the first frames of a stream, where crafted
+// streams (a stream start every few bytes) put them.
+constexpr std::uint64_t RememberedNumbers = 32;
+// The memo remembers the first candidate from each position that is a multiple of this.
+constexpr std::int64_t CandidateStride = 4096;
+
+// Finds the first position in [from, to) that holds a header with the sync of `next` and its
+// number, whatever its sample format: the candidates for the next frame of any stream that
+// counts frames the same way. Returns `to` when there is none, nullopt when a read falls short.
+std::optional<std::int64_t> ScanForNumber(const OffsetReader& readAt, std::int64_t room,
+                                          std::int64_t from, std::int64_t to,
+                                          const NextFrame& next) {
+  const std::uint8_t syncLow = next.VariableBlocking ? SyncLow | 1 : SyncLow;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
+      std::min<std::int64_t>(to - from + std::int64_t{MaxFrameHeaderSize}, room - from)));
+  if (readAt(from, bytes)) return std::nullopt;
+  const std::span<const std::uint8_t> span = bytes;
+  const auto scanned = static_cast<std::size_t>(std::min<std::int64_t>(to - from, room - 1 - from));
+  for (std::size_t at = 0; at < scanned; ++at) {
+    at = static_cast<std::size_t>(std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(scanned),
+                                            SyncByte) -
+                                  bytes.begin());
+    if (at >= scanned) break;
+    if (bytes[at + 1] != syncLow) continue;
+    const auto fields =
+        ParseFrameFields(span.subspan(at, std::min(MaxFrameHeaderSize, span.size() - at)));
+    if (fields && fields->Header.Number == next.Number) return from + std::int64_t(at);
+  }
+  return to;
+}
+
+// The first candidate for the next frame in [search.From, search.Last], or nullopt. For the
+// first frame numbers, `chains` remembers the first candidate at or after positions that are
+// multiples of CandidateStride (or that none lies before the end of the file): a hit whose
+// search crosses a position remembered takes its answer instead of scanning on.
+std::optional<std::int64_t> NextCandidate(const OffsetReader& readAt, std::int64_t room,
+                                          const HeaderSearch& search, const NextFrame& next,
+                                          ChainMemo::View chains) {
+  const bool remembered = !next.VariableBlocking && next.Number < RememberedNumbers;
+  const ChainMemo::View memo = chains.Space(2 + static_cast<std::int64_t>(next.Number));
+  const std::int64_t last = std::min(search.Last, room - 2);
+  std::int64_t boundary = memo.AlignedFrom(search.From, CandidateStride);
+  const std::int64_t firstEnd = std::min(boundary, last + 1);
+  const auto first = ScanForNumber(readAt, room, search.From, firstEnd, next);
+  if (!first) return std::nullopt;
+  if (*first < firstEnd) return first;
+  std::vector<std::int64_t> passed;
+  std::optional<std::int64_t> found;
+  for (; boundary <= last; boundary += CandidateStride) {
+    if (remembered) {
+      if (const auto known = memo.Find(boundary)) {
+        if (*known) found = **known;
+        break;
+      }
+      passed.push_back(boundary);
+    }
+    const std::int64_t strideEnd = std::min(boundary + CandidateStride, room);
+    const auto candidate = ScanForNumber(readAt, room, boundary, strideEnd, next);
+    if (!candidate) return std::nullopt;
+    if (*candidate < strideEnd || strideEnd == room) {
+      found = *candidate;  // room itself when the file holds no candidate
+      break;
+    }
+  }
+  if (found) {
+    for (const std::int64_t position : passed) memo.Remember(position, *found);
+  }
+  if (!found || *found > last) return std::nullopt;
+  return found;
+}
+
 // The frame's end found as the start of the next frame: a header that holds up and carries
 // the next number, right after bytes whose CRC-16 holds. Searched no farther than STREAMINFO's
 // largest frame size, or when that is unknown the verbatim bound.
-std::optional<std::int64_t> FrameEndByNextHeader(ReadAhead& stream, std::int64_t start,
-                                                 const FrameHeader& header, const StreamInfo& info,
-                                                 const NextFrame& next) {
+std::optional<std::int64_t> FrameEndByNextHeader(const OffsetReader& readAt, std::int64_t room,
+                                                 std::int64_t start, const FrameHeader& header,
+                                                 const StreamInfo& info, const NextFrame& next,
+                                                 ChainMemo::View chains) {
   const std::size_t bound = info.MaxFrameSize != 0 ? info.MaxFrameSize : VerbatimFrameBound(header);
-  const std::span<const std::uint8_t> bytes = stream.Get(start, bound + MaxFrameHeaderSize);
-  const std::uint8_t syncLow = next.VariableBlocking ? SyncLow | 1 : SyncLow;
+  HeaderSearch search{.From = start + std::int64_t(header.Size + header.Channels + 2),
+                      .Last = start + std::int64_t(bound)};
   std::uint16_t crc = 0;
-  std::size_t summed = 0;  // crc holds the CRC-16 of bytes[0, summed)
-  // A candidate needs its second sync byte; the next frame starts at most `bound` bytes on.
-  const std::size_t searchEnd = std::min(bound + 1, !bytes.empty() ? bytes.size() - 1 : 0);
-  for (std::size_t at = header.Size + header.Channels + 2; at < searchEnd; ++at) {
-    const auto found = std::find(bytes.begin() + at, bytes.begin() + searchEnd, SyncByte);
-    at = std::size_t(found - bytes.begin());
-    if (at >= searchEnd) break;
-    if (bytes[at + 1] != syncLow) continue;
-    const auto candidate = bytes.subspan(at, std::min(MaxFrameHeaderSize, bytes.size() - at));
-    if (!IsNextFrame(candidate, info, next)) continue;
-    crc = FlacCrc16(bytes.subspan(summed, at - summed), crc);
-    summed = at;
-    if (crc == 0) return start + std::int64_t(at);
+  std::int64_t summed = start;  // crc holds the CRC-16 of the bytes [start, summed)
+  std::vector<std::uint8_t> bytes;
+  while (const auto candidate = NextCandidate(readAt, room, search, next, chains)) {
+    search.From = *candidate + 1;
+    bytes.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(std::int64_t{MaxFrameHeaderSize}, room - *candidate)));
+    if (readAt(*candidate, bytes)) return std::nullopt;
+    if (!IsNextFrame(bytes, info, next)) continue;
+    bytes.resize(static_cast<std::size_t>(*candidate - summed));
+    if (readAt(summed, bytes)) return std::nullopt;
+    crc = FlacCrc16(bytes, crc);
+    summed = *candidate;
+    if (crc == 0) return *candidate;
   }
   return std::nullopt;
 }
@@ -589,7 +687,9 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
                               .Number = *variableBlocking ? samplesAfter : frames + 1};
     const bool last = info.TotalSamples != 0 && samplesAfter >= info.TotalSamples;
     std::optional<std::int64_t> frameEnd;
-    if (!last) frameEnd = FrameEndByNextHeader(stream, end, *header, info, following);
+    if (!last) {
+      frameEnd = FrameEndByNextHeader(readAt, room, end, *header, info, following, chains);
+    }
     if (!frameEnd) frameEnd = FrameEndBySubframes(stream, end, *header);
     if (!frameEnd) break;
     end = *frameEnd;

@@ -45,12 +45,24 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
   const FlacFrameFixture constant{.Subframe = FlacSubframe::Constant};
   const FlacFrameFixture fixed{.Subframe = FlacSubframe::Fixed};
   const FlacFrameFixture lpc{.Subframe = FlacSubframe::Lpc, .RiceParameter = 2};
+  // Residuals coded every way: in partitions, with 5-bit parameters, escaped to plain samples.
+  const FlacFrameFixture partitioned{.Subframe = FlacSubframe::Fixed, .PartitionOrder = 2};
+  const FlacFrameFixture wideParameter{
+      .Subframe = FlacSubframe::Lpc, .RiceParameter = 20, .FiveBitParameters = true};
+  const FlacFrameFixture escaped{
+      .Subframe = FlacSubframe::Fixed, .PartitionOrder = 1, .EscapeBits = 7};
+  const FlacFrameFixture escapedWide{
+      .Subframe = FlacSubframe::Lpc, .FiveBitParameters = true, .EscapeBits = 9};
   const ShapeCase cases[] = {
       {"verbatim frames", {}},
       {"constant frames", {.Frames = {constant, constant, constant}}},
       {"fixed prediction", {.Frames = {fixed, fixed, fixed}}},
       {"linear prediction", {.Frames = {lpc, lpc, lpc}}},
       {"all four kinds", {.Frames = {constant, {}, fixed, lpc}}},
+      {"residuals in four partitions", {.Frames = {partitioned, partitioned, partitioned}}},
+      {"Rice parameters of five bits", {.Frames = {wideParameter, wideParameter}}},
+      {"escaped partitions", {.Frames = {escaped, escaped, escaped}}},
+      {"escaped partitions after five-bit parameters", {.Frames = {escapedWide, escapedWide}}},
       {"16-bit stereo", {.Channels = 2, .BitsPerSample = 16, .ChannelCode = 1}},
       {"left and side", {.Channels = 2, .ChannelCode = FlacLeftSide, .Frames = {fixed, {}, lpc}}},
       {"side and right", {.Channels = 2, .ChannelCode = FlacSideRight, .Frames = {{}, {}, {}}}},
@@ -67,6 +79,21 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
       {"rate in a 16-bit field", {.SampleRate = 11025}},
       {"variable block sizes",
        {.VariableBlocking = true, .Frames = {{.BlockSize = 192}, {.BlockSize = 576}, {}}}},
+      {"every block size with a code of its own",
+       {.VariableBlocking = true,
+        .Frames = {{.BlockSize = 192},
+                   {.BlockSize = 576},
+                   {.BlockSize = 1152},
+                   {.BlockSize = 2304},
+                   {.BlockSize = 4608},
+                   {.BlockSize = 256},
+                   {.BlockSize = 512},
+                   {.BlockSize = 1024},
+                   {.BlockSize = 2048},
+                   {.BlockSize = 4096},
+                   {.BlockSize = 8192},
+                   {.BlockSize = 16384},
+                   {.BlockSize = 32768}}}},
       {"block sizes in 8- and 16-bit fields",
        {.Frames = {{.BlockSize = 1000}, {.BlockSize = 1000}, {.BlockSize = 100}}}},
       {"frame numbers of two bytes", {.Frames = std::vector<FlacFrameFixture>(200, constant)}},
@@ -106,15 +133,27 @@ TEST(MeasureFlac, MeasuresEveryFrameShapeToTheByte) {
 }
 
 // Every rate a frame header codes in its four bits, and those it stores in a field after the
-// number: the frames must give the rate STREAMINFO gives, so a code read as another rate drops
-// the stream.
+// number or leaves to STREAMINFO: the frames must give the rate STREAMINFO gives, so a code read
+// as another rate drops the stream.
 TEST(MeasureFlac, EveryCodedSampleRateMatchesTheStreams) {
-  // The rates of codes 1 to 11, in code order, then rates that need a 16-bit field.
-  const std::uint32_t rates[] = {88200, 176400, 192000, 8000,  16000, 22050, 24000,
-                                 32000, 44100,  48000,  96000, 11025, 37800, 1};
-  for (const std::uint32_t rate : rates) {
-    SCOPED_TRACE(rate);
-    const auto bytes = FlacFixture{.SampleRate = rate}.Bytes();
+  struct RateCase {
+    std::uint32_t Rate;
+    std::optional<std::uint8_t> Code;  // when not the rate's own code
+  };
+  // The rates of codes 1 to 11, in code order, then the other codes.
+  const RateCase cases[] = {
+      {88200},      {176400}, {192000}, {8000},  {16000}, {22050},
+      {24000},      {32000},  {44100},  {48000}, {96000}, {44100, 0},  // as in STREAMINFO
+      {11000, 12},                                                     // kHz in 8 bits
+      {255000, 12},                                                    // the most it holds
+      {37800, 13},                                                     // Hz in 16 bits
+      {1, 13},                                                         // the least
+      {37800, 14},                                                     // tens of Hz in 16 bits
+      {655350, 14},                                                    // the most it holds
+  };
+  for (const RateCase& row : cases) {
+    SCOPED_TRACE(::testing::Message() << row.Rate << " Hz, code " << int{row.Code.value_or(99)});
+    const auto bytes = FlacFixture{.SampleRate = row.Rate, .SampleRateCode = row.Code}.Bytes();
     const auto find = Measure(WithTail(bytes));
     ASSERT_TRUE(find.has_value());
     EXPECT_EQ(find->Size, SizeOf(bytes));
@@ -174,6 +213,12 @@ TEST(MeasureFlac, FrameThatDoesNotHoldUpEndsTheFindAfterTheLastGoodOne) {
       {"bad frame CRC in frame 2", {.Frames = {{}, {.BadFrameCrc = true}, {}}}, 1},
       {"bad frame CRC in the last frame", {.Frames = {{}, {}, {.BadFrameCrc = true}}}, 2},
       {"frame number skipped", {.Frames = {{}, {.StoredNumber = 2}, {}}}, 1},
+      {"the LPC precision code 1111b in the last frame",
+       {.Frames = {{}, {}, {.Subframe = FlacSubframe::Lpc, .LpcPrecision = 16}}},
+       2},
+      {"the header's reserved bit set in frame 2",
+       {.Frames = {{}, {.HeaderReservedBit = true}, {}}},
+       1},
       {"wasted bits as wide as the samples in the last frame",
        {.Frames = {{}, {}, {.Subframe = FlacSubframe::Constant, .WastedBits = 8}}},
        2},
@@ -235,6 +280,8 @@ TEST(MeasureFlac, StreamWithoutGoodMetadataOrFramesIsDropped) {
       {"first frame's number with no continuation byte after its lead",
        FlacFixture{.Frames = {{.StoredNumberBytes = {{0xC0, 0x00}}}}}.Bytes()},
       {"frames of two channels in a mono stream", FlacFixture{.ChannelCode = FlacLeftSide}.Bytes()},
+      {"frames of the reserved channel code 11",
+       FlacFixture{.Channels = 2, .ChannelCode = 11}.Bytes()},
       {"only the marker", Cut(good, 4)},
   };
   for (const DropCase& row : cases) {
@@ -334,6 +381,73 @@ TEST(MeasureFlac, MetadataWalksWithTheMemoFindWhatWalksWithoutIt) {
     EXPECT_EQ(alone->Title, titles[hit]);
     EXPECT_EQ(joined->Size, alone->Size);
     EXPECT_EQ(joined->Title, alone->Title);
+  }
+}
+
+// Stream starts every 48 bytes, each a first frame whose next frame (numbered 1) no unit holds,
+// with the largest frame size at 16 MiB: searched afresh, each hit reads and scans the rest of
+// the file; with the first candidate remembered at every 4 KiB, a hit scans to the next such
+// position and takes the answer there, and every hit is dropped as before.
+TEST(MeasureFlac, SearchesForTheNextFrameJoinSearchesBefore) {
+  const std::vector<std::uint8_t> file = FlacUnitsOfFirstFrames(std::size_t{256} << 10);
+  const auto size = SizeOf(file);
+  const std::size_t units = file.size() / FlacFirstFrameUnit;
+  for (const std::size_t unit : {std::size_t{0}, units / 2, units - 1}) {
+    const auto start = static_cast<std::int64_t>(unit * FlacFirstFrameUnit);
+    const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+    EXPECT_FALSE(MeasureFlac(ReaderOver(rest), size - start)) << "alone, unit " << unit;
+  }
+  ChainMemo memo;
+  std::size_t bytesRead = 0;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    const auto start = static_cast<std::int64_t>(unit * FlacFirstFrameUnit);
+    EXPECT_FALSE(
+        MeasureFlac(CountingReaderFrom(file, start, bytesRead), size - start, memo.From(start)))
+        << unit;
+  }
+  // The scans to a remembered position, the subframes of each first frame, the first walk.
+  EXPECT_LE(bytesRead, units * 3 * 4096 + file.size());
+}
+
+// Two streams back to back whose frames are longer than the stretches the search remembers
+// candidates for, their frame numbers alike: measured one after the other with one memo, in
+// either order and at any alignment, each comes to what it comes to alone.
+TEST(MeasureFlac, RememberedCandidatesLeaveEveryStreamItsOwnEnd) {
+  const std::vector<FlacFrameFixture> frames(5, FlacFrameFixture{.BlockSize = 4096});
+  const FlacFixture first{.Channels = 2,
+                          .BitsPerSample = 16,
+                          .ChannelCode = 1,
+                          .StoredTotalSamples = 0,
+                          .Frames = frames};
+  const FlacFixture second{.StoredTotalSamples = 0, .Frames = frames};
+  for (const std::size_t prefix : {0, 1, 4095, 4096}) {
+    SCOPED_TRACE(prefix);
+    ByteBuilder file;
+    file.Fill(prefix, 'x').Append(first.Bytes());
+    const auto secondAt = static_cast<std::int64_t>(file.Size());
+    const std::vector<std::uint8_t> bytes = file.Append(second.Bytes()).Build();
+    const auto size = SizeOf(bytes);
+    const std::int64_t starts[] = {static_cast<std::int64_t>(prefix), secondAt};
+    std::vector<std::optional<FlacFind>> alone;
+    for (const std::int64_t start : starts) {
+      alone.push_back(MeasureFlac(
+          ReaderOver(std::vector<std::uint8_t>(bytes.begin() + start, bytes.end())), size - start));
+      ASSERT_TRUE(alone.back());
+    }
+    EXPECT_EQ(alone[0]->Size, secondAt - starts[0]);
+    EXPECT_EQ(alone[1]->Size, size - secondAt);
+    for (const bool backwards : {false, true}) {
+      ChainMemo memo;
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t hit = backwards ? 1 - k : k;
+        std::size_t read = 0;
+        const auto joined = MeasureFlac(CountingReaderFrom(bytes, starts[hit], read),
+                                        size - starts[hit], memo.From(starts[hit]));
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->Size, alone[hit]->Size) << hit << (backwards ? " backwards" : "");
+        EXPECT_EQ(joined->Samples, alone[hit]->Samples);
+      }
+    }
   }
 }
 

@@ -91,6 +91,27 @@ TEST(MeasureOgg, TitleFromTheFirstStreamsComments) {
   }
 }
 
+// Every lacing a page may have: a full segment table, packets ending in a zero-length segment,
+// one segment a page.
+TEST(MeasureOgg, PagesOfEveryLacingAreWalkedWhole) {
+  const struct {
+    const char* Name;
+    OggStreamFixture Stream;
+  } cases[] = {
+      {"255 segments a page", {.AudioPacketBytes = 70000, .MaxPageBody = 255 * 255}},
+      {"packets of whole segments", {.AudioPacketBytes = 3 * 255}},
+      {"one segment a page", {.AudioPackets = 2, .MaxPageBody = 255}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const OggBytes ogg = Serialise(PagesOf(row.Stream));
+    const auto find = Measure(WithTail(ogg.Bytes));
+    ASSERT_TRUE(find.has_value());
+    EXPECT_EQ(find->Size, SizeOf(ogg));
+    EXPECT_EQ(find->Title, "demo");
+  }
+}
+
 TEST(MeasureOgg, HitThatIsNoGoodBeginningOfStreamPageIsDropped) {
   const OggBytes ogg = Serialise(PagesOf({}));
   const std::vector<std::uint8_t> fromPage2(ogg.Bytes.begin() + ogg.PageStarts[1], ogg.Bytes.end());

@@ -96,13 +96,14 @@ std::uint8_t CodeForBits(unsigned bits) {
 std::vector<std::uint8_t> FrameHeader(const FlacFixture& stream, const FlacFrameFixture& frame,
                                       std::uint64_t number) {
   const BlockSizeCode block = CodeForBlockSize(frame.BlockSize);
-  const std::uint8_t rate = CodeForSampleRate(stream.SampleRate);
+  const std::uint8_t rate = stream.SampleRateCode.value_or(CodeForSampleRate(stream.SampleRate));
   const std::uint8_t channels =
       stream.ChannelCode != 0 ? stream.ChannelCode : static_cast<std::uint8_t>(stream.Channels - 1);
   ByteBuilder header;
   header.U8(0xFF).U8(stream.VariableBlocking ? 0xF9 : 0xF8);
   header.U8(static_cast<std::uint8_t>(block.Code << 4 | rate));
-  header.U8(static_cast<std::uint8_t>(channels << 4 | CodeForBits(stream.BitsPerSample) << 1));
+  header.U8(static_cast<std::uint8_t>(channels << 4 | CodeForBits(stream.BitsPerSample) << 1 |
+                                      (frame.HeaderReservedBit ? 1 : 0)));
   if (frame.StoredNumberBytes) {
     header.Append(*frame.StoredNumberBytes);
   } else {
@@ -110,7 +111,9 @@ std::vector<std::uint8_t> FrameHeader(const FlacFixture& stream, const FlacFrame
   }
   if (block.FieldBytes == 1) header.U8(static_cast<std::uint8_t>(frame.BlockSize - 1));
   if (block.FieldBytes == 2) header.Be16(static_cast<std::uint16_t>(frame.BlockSize - 1));
+  if (rate == 12) header.U8(static_cast<std::uint8_t>(stream.SampleRate / 1000));
   if (rate == 13) header.Be16(static_cast<std::uint16_t>(stream.SampleRate));
+  if (rate == 14) header.Be16(static_cast<std::uint16_t>(stream.SampleRate / 10));
   const std::uint8_t crc = SlowFlacCrc8(header.Bytes());
   return header.U8(frame.BadHeaderCrc ? crc ^ 0x01 : crc).Build();
 }
@@ -121,15 +124,33 @@ bool IsSideChannel(std::uint8_t channelCode, unsigned channel) {
          (channelCode == FlacMidSide && channel == 1);
 }
 
-// One partition of Rice codes over the whole block, residual values from the pattern.
+// The residual's partitions, values from the pattern: Rice-coded, or escaped to plain samples.
 void PutResidual(BitWriter& bits, const FlacFrameFixture& frame, unsigned order) {
-  bits.Put(0, 2);  // Rice coding with 4-bit parameters
-  bits.Put(0, 4);  // partition order 0
-  bits.Put(frame.RiceParameter, 4);
-  for (std::uint32_t s = order; s < frame.BlockSize; ++s) {
-    const std::uint32_t value = frame.Pattern[s % frame.Pattern.size()];
-    bits.PutUnary(value >> frame.RiceParameter);
-    bits.Put(value, frame.RiceParameter);
+  const std::uint32_t partitionSize = frame.BlockSize >> frame.PartitionOrder;
+  if (partitionSize << frame.PartitionOrder != frame.BlockSize || partitionSize < order) {
+    throw std::logic_error("the block does not fall into the partitions");
+  }
+  const unsigned parameterBits = frame.FiveBitParameters ? 5 : 4;
+  bits.Put(frame.FiveBitParameters ? 1 : 0, 2);
+  bits.Put(frame.PartitionOrder, 4);
+  std::uint32_t s = order;
+  for (std::uint32_t partition = 0; partition < (1u << frame.PartitionOrder); ++partition) {
+    const std::uint32_t end = (partition + 1) * partitionSize;
+    if (frame.EscapeBits) {
+      bits.Put((1u << parameterBits) - 1, parameterBits);
+      bits.Put(*frame.EscapeBits, 5);
+    } else {
+      bits.Put(frame.RiceParameter, parameterBits);
+    }
+    for (; s < end; ++s) {
+      const std::uint32_t value = frame.Pattern[s % frame.Pattern.size()];
+      if (frame.EscapeBits) {
+        bits.Put(value, *frame.EscapeBits);
+      } else {
+        bits.PutUnary(value >> frame.RiceParameter);
+        bits.Put(value, frame.RiceParameter);
+      }
+    }
   }
 }
 
@@ -143,7 +164,6 @@ void PutSubframe(BitWriter& bits, const FlacFrameFixture& frame, unsigned sample
   sampleBits -= frame.WastedBits;
   constexpr unsigned FixedOrder = 2;
   constexpr unsigned LpcOrder = 3;
-  constexpr unsigned LpcPrecision = 12;
   std::size_t patternAt = 0;
   const auto nextPatternBits = [&](unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
@@ -169,9 +189,9 @@ void PutSubframe(BitWriter& bits, const FlacFrameFixture& frame, unsigned sample
     case FlacSubframe::Lpc:
       putHeader(0b01000000 | (LpcOrder - 1) << 1);
       bits.Put(0, LpcOrder * sampleBits);  // warm-up samples
-      bits.Put(LpcPrecision - 1, 4);
-      bits.Put(10, 5);                           // shift
-      bits.Put(0x123, LpcOrder * LpcPrecision);  // coefficients
+      bits.Put(frame.LpcPrecision - 1, 4);
+      bits.Put(10, 5);                                 // shift
+      bits.Put(0x123, LpcOrder * frame.LpcPrecision);  // coefficients
       PutResidual(bits, frame, LpcOrder);
       break;
   }

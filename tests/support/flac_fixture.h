@@ -28,6 +28,15 @@ struct FlacFrameFixture {
   // stereo pairs, a decoder may find them outside the sample range (all-zero bytes are not).
   std::vector<std::uint8_t> Pattern = {0x12, 0x34, 0x56};
   unsigned RiceParameter = 4;
+  // How the residual is coded: 2^PartitionOrder partitions (the block size must divide), each
+  // with its Rice parameter in 4 bits or in 5; or each escaped to samples stored in EscapeBits
+  // bits apiece.
+  unsigned PartitionOrder = 0;
+  bool FiveBitParameters = false;
+  std::optional<unsigned> EscapeBits;
+  // The LPC coefficients' precision; 16 writes the code no precision has (1111b).
+  unsigned LpcPrecision = 12;
+  bool HeaderReservedBit = false;  // the last bit of the header's fourth byte, always 0
   // The coded frame or sample number, when it is not the right one.
   std::optional<std::uint64_t> StoredNumber;
   // The bytes stored for the number instead of its coding, for codings that are no valid one.
@@ -42,6 +51,10 @@ struct FlacFrameFixture {
 struct FlacFixture {
   // Every field has a valid default: 8-bit mono at 44.1 kHz, a title, three verbatim frames.
   std::uint32_t SampleRate = 44100;
+  // The frame headers' sample-rate code, when not the one picked for the rate (its own code, or
+  // else 13, the rate in Hz in 16 bits): 0, the rate of STREAMINFO; 12, kHz in 8 bits; 14, tens
+  // of Hz in 16 bits.
+  std::optional<std::uint8_t> SampleRateCode;
   unsigned Channels = 1;
   unsigned BitsPerSample = 8;
   std::uint8_t ChannelCode = 0;  // for two channels: 1, FlacLeftSide, FlacSideRight, FlacMidSide
