@@ -23,7 +23,7 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${ZEPHRAN_JOBS:-$(nproc)}  # ZEPHRAN_JOBS caps it on a shared machine
 work=$(mktemp -d)
 # Wine runs without a display and keeps its Windows tree in a throwaway prefix; its server is
 # stopped before the prefix goes.
