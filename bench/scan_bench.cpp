@@ -30,7 +30,7 @@ class NullConsole final : public Console {
   void RestoreSavedAttribute() override {}
   void FlushProgress() override {}
   std::optional<std::string> ReadLine() override { return std::nullopt; }
-  void UseScriptOutput(std::string) override {}
+  void UseScriptOutput(ScriptEndLine) override {}
   void WriteDiagnostic(std::string_view) override {}
   std::uint64_t Written = 0;
 };

@@ -13,18 +13,24 @@ constexpr std::uint32_t UnknownDataSize = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room) {
+std::optional<AuHeader> ReadAuHeader(const OffsetReader& readAt) {
   AuHeaderBytes bytes;
   if (readAt(0, bytes.Span())) return std::nullopt;
-  const AuHeader header{.DataOffset = bytes.Be32<4>(),
-                        .DataSize = bytes.Be32<8>(),
-                        .Encoding = bytes.Be32<12>(),
-                        .SampleRate = bytes.Be32<16>(),
-                        .Channels = bytes.Be32<20>()};
-  if (header.DataOffset < HeaderSize || header.DataSize == UnknownDataSize) return std::nullopt;
-  const std::int64_t size = std::int64_t{header.DataOffset} + header.DataSize;
+  return AuHeader{.DataOffset = bytes.Be32<4>(),
+                  .DataSize = bytes.Be32<8>(),
+                  .Encoding = bytes.Be32<12>(),
+                  .SampleRate = bytes.Be32<16>(),
+                  .Channels = bytes.Be32<20>()};
+}
+
+std::optional<AuFind> MeasureAu(const OffsetReader& readAt, std::int64_t room) {
+  const std::optional<AuHeader> header = ReadAuHeader(readAt);
+  if (!header || header->DataOffset < HeaderSize || header->DataSize == UnknownDataSize) {
+    return std::nullopt;
+  }
+  const std::int64_t size = std::int64_t{header->DataOffset} + header->DataSize;
   if (size > room) return std::nullopt;
-  return AuFind{.Size = size, .Header = header};
+  return AuFind{.Size = size, .Header = *header};
 }
 
 Recognised RecogniseAu(const Hit& hit) {
@@ -42,14 +48,10 @@ constexpr std::uint32_t MaxSampleRate = 1'000'000;
 }  // namespace
 
 StrictBreak StrictAu(const OffsetReader& readAt, std::int64_t) {
-  AuHeaderBytes bytes;
-  if (readAt(0, bytes.Span())) return AuRule::Encoding;
-  const std::uint32_t encoding = bytes.Be32<12>();
-  if (encoding < 1 || encoding > MaxEncoding) return AuRule::Encoding;
-  const std::uint32_t channels = bytes.Be32<20>();
-  if (channels < 1 || channels > MaxChannels) return AuRule::Channels;
-  const std::uint32_t rate = bytes.Be32<16>();
-  if (rate < 1 || rate > MaxSampleRate) return AuRule::SampleRate;
+  const std::optional<AuHeader> header = ReadAuHeader(readAt);
+  if (!header || header->Encoding < 1 || header->Encoding > MaxEncoding) return AuRule::Encoding;
+  if (header->Channels < 1 || header->Channels > MaxChannels) return AuRule::Channels;
+  if (header->SampleRate < 1 || header->SampleRate > MaxSampleRate) return AuRule::SampleRate;
   return std::nullopt;
 }
 

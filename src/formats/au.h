@@ -27,6 +27,10 @@ struct AuHeader {
   bool operator==(const AuHeader&) const = default;
 };
 
+// The header of the sound file whose ".snd" is at offset 0 of `readAt`; nullopt when its 24
+// bytes cannot be read. Both the measure and /STRICT read it through here.
+std::optional<AuHeader> ReadAuHeader(const OffsetReader& readAt);
+
 struct AuFind {
   std::int64_t Size = 0;  // data offset + data size
   AuHeader Header;

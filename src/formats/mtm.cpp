@@ -13,11 +13,17 @@ constexpr std::int64_t FixedTables = 194;
 constexpr std::int64_t TrackSize = 192;
 constexpr std::int64_t PatternEntrySize = 64;
 
-// Header fields, counted from the title at module offset 4.
-constexpr std::size_t TracksAt = 20;
-constexpr std::size_t LastPatternAt = 22;
-constexpr std::size_t CommentLengthAt = 24;
-constexpr std::size_t SamplesAt = 26;
+// The header's fields, at their module offsets.
+constexpr std::size_t VersionAt = 3;
+constexpr std::size_t TitleAt = 4;
+constexpr std::size_t TracksAt = 24;
+constexpr std::size_t LastPatternAt = 26;
+constexpr std::size_t LastOrderAt = 27;
+constexpr std::size_t CommentLengthAt = 28;
+constexpr std::size_t SamplesAt = 30;
+constexpr std::size_t RowsPerTrackAt = 32;
+constexpr std::size_t ChannelsAt = 33;
+constexpr std::size_t PanningAt = 34;
 
 constexpr std::size_t MaxSampleLengthsSpan = MtmSampleLengthsSpan(255);
 
@@ -30,7 +36,7 @@ struct MtmFind {
 // rejected, or a read fell short.
 std::optional<MtmFind> MeasureMtmAt(const OffsetReader& readAt, std::int64_t room) {
   MtmFind find;
-  if (readAt(MtmHeaderOffset, find.Header.Span())) return std::nullopt;
+  if (readAt(0, find.Header.Span())) return std::nullopt;
   const MtmCounts counts = ReadMtmCounts(find.Header);
   // Filled by the read before it is used; zeroing its 9 KiB at every hit would show in the scan
   // of a file dense with "MTM".
@@ -74,22 +80,13 @@ std::optional<std::int64_t> MeasureMtm(const MtmCounts& counts, std::int32_t sam
 Recognised RecogniseMtm(const Hit& hit) {
   const auto find = MeasureMtmAt(hit.ReadAt, hit.Room);
   if (!find) return Dropped();
-  return Accepted({.Title = TitleFrom(find->Header.Field<0, MtmTitleWidth>()), .Size = find->Size});
+  return Accepted(
+      {.Title = TitleFrom(find->Header.Field<TitleAt, MtmTitleWidth>()), .Size = find->Size});
 }
 
 namespace {
 
-// The whole 66-byte header, from the signature on; its offsets are module offsets.
-using MtmModuleHeader = HeaderBytes<66>;
-constexpr std::size_t VersionAt = 3;
-constexpr std::size_t ModuleTracksAt = 24;
-constexpr std::size_t ModuleLastPatternAt = 26;
-constexpr std::size_t LastOrderAt = 27;
-constexpr std::size_t ModuleSamplesAt = 30;
-constexpr std::size_t RowsPerTrackAt = 32;
-constexpr std::size_t ChannelsAt = 33;
-constexpr std::size_t PanningAt = 34;
-constexpr std::int64_t FirstSampleRecord = 66;
+constexpr std::int64_t FirstSampleRecord = MtmHeaderSize;
 constexpr std::size_t RecordLengthAt = 22;
 constexpr std::size_t RecordVolumeAt = 35;
 constexpr std::int64_t OrderTableSize = 128;
@@ -103,7 +100,7 @@ constexpr std::uint8_t MaxLastOrder = 127;
 constexpr std::uint8_t MaxPanning = 15;
 constexpr std::uint8_t MaxVolume = 64;
 
-StrictBreak HeaderBreak(const MtmModuleHeader& header) {
+StrictBreak HeaderBreak(const MtmHeader& header) {
   if ((header.U8<VersionAt>() & VersionMajorMask) != VersionOne) return MtmRule::Version;
   if (header.U8<RowsPerTrackAt>() > MaxRowsPerTrack) return MtmRule::RowsPerTrack;
   const std::uint8_t channels = header.U8<ChannelsAt>();
@@ -138,12 +135,13 @@ bool TracksHoldUp(std::span<const std::uint8_t> table, std::uint16_t tracks) {
 }  // namespace
 
 StrictBreak StrictMtm(const OffsetReader& readAt, std::int64_t) {
-  MtmModuleHeader header;
+  MtmHeader header;
   if (readAt(0, header.Span())) return MtmRule::Version;
   if (const StrictBreak broken = HeaderBreak(header)) return broken;
-  const std::uint16_t tracks = header.Le16<ModuleTracksAt>();
-  const std::uint8_t lastPattern = header.U8<ModuleLastPatternAt>();
-  const std::uint8_t samples = header.U8<ModuleSamplesAt>();
+  const MtmCounts counts = ReadMtmCounts(header);
+  const std::uint16_t tracks = counts.Tracks;
+  const std::uint8_t lastPattern = counts.LastPattern;
+  const std::uint8_t samples = counts.Samples;
 
   std::vector<std::uint8_t> records(MtmSampleRecordSize * samples);
   if (readAt(FirstSampleRecord, records) || !SamplesHoldUp(records)) {

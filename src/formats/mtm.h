@@ -14,10 +14,9 @@
 namespace zephran {
 
 inline constexpr std::int64_t MtmStep = 3;
-// The header fields from the title to the sample count, read in one piece after the
-// signature and the version byte.
-inline constexpr std::int64_t MtmHeaderOffset = 4;
-inline constexpr std::size_t MtmHeaderSize = 27;
+// The whole 66-byte header, from the signature on, read in one piece by the measure and by
+// /STRICT alike; its fields are named once, at their module offsets, in mtm.cpp.
+inline constexpr std::size_t MtmHeaderSize = 66;
 inline constexpr std::size_t MtmTitleWidth = 20;
 // The first sample record's length field, and the distance between sample records.
 inline constexpr std::int64_t MtmFirstSampleLengthOffset = 88;

@@ -326,6 +326,11 @@ TEST(MeasureUntaggedMp3, TagsRightAfterTheLastFrameJoinTheFind) {
   const std::vector<std::uint8_t> wrongApe = ApeTagFixture{.StoredSize = 40}.Build();
   const std::vector<std::uint8_t> wrongFooterOnly =
       ApeTagFixture{.Header = false, .StoredSize = 40}.Build();
+  // Keys are 2 to 255 characters from 20h to 7Eh: items of other keys make no tag.
+  const std::vector<std::uint8_t> shortKey =
+      ApeTagFixture{.Header = false, .Items = {{"Title", "demo"}, {"T", "x"}}}.Build();
+  const std::vector<std::uint8_t> keyOf7F =
+      ApeTagFixture{.Header = false, .Items = {{"Title", "demo"}, {"Ti\x7F", "x"}}}.Build();
   const struct {
     const char* Name;
     std::vector<std::uint8_t> After;
@@ -343,6 +348,8 @@ TEST(MeasureUntaggedMp3, TagsRightAfterTheLastFrameJoinTheFind) {
       {"an APEv2 header whose size misses its footer", Join({wrongApe, Trailer}), 0},
       {"an APEv2 footer whose size misses the items", Join({wrongFooterOnly, Trailer}), 0},
       {"an ID3v1 tag after a gap", Join({ByteBuilder().U8(0).Build(), id3v1}), 0},
+      {"APE items without a header, one with a key of one character", Join({shortKey, Trailer}), 0},
+      {"APE items without a header, one with a key holding 7Fh", Join({keyOf7F, Trailer}), 0},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Name);

@@ -113,7 +113,7 @@ TEST(ReadMtmCounts, TakesEachCountFromItsField) {
       .SampleLengths = {
           1, 2, 3}}.Build();
   MtmHeader header;
-  std::copy_n(module.begin() + MtmHeaderOffset, MtmHeaderSize, header.Bytes.begin());
+  std::copy_n(module.begin(), MtmHeaderSize, header.Bytes.begin());
   const MtmCounts counts = ReadMtmCounts(header);
   EXPECT_EQ(counts.Tracks, 0x1234);
   EXPECT_EQ(counts.LastPattern, 0x56);
