@@ -187,6 +187,8 @@ const char* HostileName(HostileKind kind) {
       return "hostile-id3-huge-frames";
     case HostileKind::Mp3FramesInApeItems:
       return "hostile-mp3-frames-in-ape-items";
+    case HostileKind::Id3TagsBeforeDropped:
+      return "hostile-mp3-id3-tags-before-dropped-frames";
     case HostileKind::ItMarksRepeated:
       return "hostile-it-marks-repeated";
     case HostileKind::ItFullCounts:
@@ -244,6 +246,9 @@ void WriteHostileInput(HostileKind kind, const std::string& path) {
       break;
     case HostileKind::Mp3FramesInApeItems:
       bytes = Mp3FramesInApeItems(MiB);
+      break;
+    case HostileKind::Id3TagsBeforeDropped:
+      bytes = Id3TagsBeforeDroppedFrames(MiB);
       break;
     case HostileKind::ItMarksRepeated:
       bytes = ItMarksRepeated(MiB);

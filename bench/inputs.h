@@ -33,6 +33,7 @@ enum class HostileKind {
   Id3FramesOfHeaders,    // 1 MiB of 20-byte ID3v2.3 units, each frame's data the next header
   Id3HugeFrames,         // 1 MiB of unsynchronised ID3v2.3 units with a frame of 7FFFFFF0h
   Mp3FramesInApeItems,   // 1 MiB of four MPEG frames and an APE item holding the next four
+  Id3TagsBeforeDropped,  // 1 MiB of those ID3v2.3 units ending at frames /STRICT drops
   ItMarksRepeated,       // 1 MiB of "IMPM" over and over
   ItFullCounts,          // 4 MiB of headers 192 bytes apart with 65,535 of every count
   ItSharedSamples,       // 600 modules sharing 170 compressed samples of 3,000 blocks of 01h

@@ -38,14 +38,15 @@ int main(int argc, char** argv) {
   using zephran::bench::HostileKind;
   for (const HostileKind kind :
        {HostileKind::XmSlidingInstruments, HostileKind::MidiChainDropped,
-        HostileKind::MidiChainFinds, HostileKind::VocHeadersIntoChain,
-        HostileKind::S3mDistinctTables, HostileKind::ItHeadersIntoChain,
-        HostileKind::OggChainOfStreams, HostileKind::ItMarksRepeated, HostileKind::ItFullCounts,
-        HostileKind::ItSharedSamples, HostileKind::OggOpenings, HostileKind::OggLongPages,
-        HostileKind::FlacFirstFrames, HostileKind::FlacPaddingStarts,
-        HostileKind::FlacLongResiduals, HostileKind::Mp3ReservedEmphasis,
-        HostileKind::Id3FramesOfHeaders, HostileKind::Id3HugeFrames,
-        HostileKind::Mp3FramesInApeItems}) {
+        HostileKind::MidiChainFinds,       HostileKind::VocHeadersIntoChain,
+        HostileKind::S3mDistinctTables,    HostileKind::ItHeadersIntoChain,
+        HostileKind::OggChainOfStreams,    HostileKind::ItMarksRepeated,
+        HostileKind::ItFullCounts,         HostileKind::ItSharedSamples,
+        HostileKind::OggOpenings,          HostileKind::OggLongPages,
+        HostileKind::FlacFirstFrames,      HostileKind::FlacPaddingStarts,
+        HostileKind::FlacLongResiduals,    HostileKind::Mp3ReservedEmphasis,
+        HostileKind::Id3FramesOfHeaders,   HostileKind::Id3HugeFrames,
+        HostileKind::Mp3FramesInApeItems,  HostileKind::Id3TagsBeforeDropped}) {
     const std::filesystem::path path =
         directory / (std::string(zephran::bench::HostileName(kind)) + ".bin");
     if (std::filesystem::exists(path)) continue;

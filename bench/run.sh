@@ -42,7 +42,7 @@ printf '%s\n' '!Scream!' SCRM M.K. CHN 10CH 'TZ ' MTM 11CH 12CH 13CH 14CH 15CH 1
 switches_for() {
   case "$(basename "$1")" in
   ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-* | hostile-id3-* | hostile-mp3-frames-*) echo /ALL ;;
-  hostile-mp3-reserved-*) echo /ALL /STRICT ;;
+  hostile-mp3-reserved-* | hostile-mp3-id3-*) echo /ALL /STRICT ;;
   esac
 }
 

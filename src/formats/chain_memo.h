@@ -121,6 +121,8 @@ class ChainMemo {
     View Side() const { return Space(1); }
     // The memo of the `space`th such walk (0 is this one), for `space` below 64.
     View Space(std::int64_t space) const { return {Memo_, Start_ + space * SideKeys}; }
+    // The same memo seen from the block `offset` bytes into this find (a tag after the first).
+    View At(std::int64_t offset) const { return {Memo_, Start_ + offset}; }
 
    private:
     ChainMemo* Memo_;

@@ -56,6 +56,9 @@ class TagBody {
   TagBody(const OffsetReader& readAt, std::int64_t end, bool unsynchronised)
       : ReadAt_(readAt), End_(end), Unsynchronised_(unsynchronised) {}
 
+  std::int64_t Offset() const { return Offset_; }
+  bool Unsynchronised() const { return Unsynchronised_; }
+
   // False when the tag ends first or a read falls short.
   bool Read(std::span<std::uint8_t> into) {
     for (std::uint8_t& byte : into) {
@@ -293,6 +296,29 @@ std::optional<std::string> FindTitle(TagBody& body, const FrameLayout& layout) {
   }
 }
 
+// Where the frames from `at` stop: at the title frame or at the first bytes that are no frame
+// header, whichever comes first, wherever the tag ends; nullopt on a short read. A walk that
+// would reach the end of the tag first stops beyond it, so the tag's own walk up to there takes
+// the same frames, and tags whose frames run into each other share the rest through `frames`.
+// For tags whose bytes are read as they stand (not unsynchronised as a whole).
+ChainMemo::Outcome FramesStop(const OffsetReader& readAt, const FrameLayout& layout,
+                              std::int64_t at, const ChainMemo::View& frames) {
+  const std::string_view titleId = layout.TitleId();
+  const auto headerSize = static_cast<std::int64_t>(layout.HeaderSize());
+  return frames.Walk(at, [&](std::int64_t frame) {
+    FrameHeader header;
+    if (readAt(frame, std::span(header.Bytes).first(layout.HeaderSize()))) {
+      return ChainMemo::Link::ShortRead();
+    }
+    const auto id = std::span<const std::uint8_t>(header.Bytes).first(titleId.size());
+    const std::optional<std::uint32_t> size = FrameSize(header, layout.Version);
+    if (!IsFrameId(id) || !size || std::equal(id.begin(), id.end(), titleId.begin())) {
+      return ChainMemo::Link::EndsAt(frame);
+    }
+    return ChainMemo::Link::To(frame + headerSize + *size);
+  });
+}
+
 // Steps over the extended header; false when it does not fit its tag.
 bool SkipExtendedHeader(TagBody& body, std::uint8_t version) {
   HeaderBytes<4> size;
@@ -303,7 +329,7 @@ bool SkipExtendedHeader(TagBody& body, std::uint8_t version) {
 }
 
 std::optional<std::string> ReadTitle(const OffsetReader& readAt, const TagHeader& header,
-                                     std::int64_t bodyEnd) {
+                                     std::int64_t bodyEnd, const ChainMemo::View& frames) {
   const std::uint8_t version = header.U8<3>();
   const std::uint8_t flags = header.U8<5>();
   if (version == 2 && (flags & CompressedTag)) return std::nullopt;
@@ -312,7 +338,13 @@ std::optional<std::string> ReadTitle(const OffsetReader& readAt, const TagHeader
   if (version >= 3 && (flags & ExtendedHeader) && !SkipExtendedHeader(body, version)) {
     return std::nullopt;
   }
-  return FindTitle(body, {.Version = version, .UnsynchronisedFrames = unsynchronised});
+  const FrameLayout layout{.Version = version, .UnsynchronisedFrames = unsynchronised};
+  if (!body.Unsynchronised()) {
+    // Straight to where the frames stop; the walk below reads the frame there.
+    const ChainMemo::Outcome stop = FramesStop(readAt, layout, body.Offset(), frames);
+    if (!stop || !body.Skip(*stop - body.Offset())) return std::nullopt;
+  }
+  return FindTitle(body, layout);
 }
 
 // The tag's header and where its body ends, when the header is one of a tag that fits.
@@ -347,10 +379,12 @@ std::optional<std::int64_t> Id3v2TagSize(const OffsetReader& readAt, std::int64_
   return tag->Size;
 }
 
-std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room) {
+std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room,
+                                      const ChainMemo::View& frames) {
   const std::optional<MeasuredTag> tag = MeasureTag(readAt, room);
   if (!tag) return std::nullopt;
-  return ReadTitle(readAt, tag->Header, tag->BodyEnd);
+  // The frame headers of each version are read in their own way: a view apart for each.
+  return ReadTitle(readAt, tag->Header, tag->BodyEnd, frames.Space(tag->Header.U8<3>() - 2));
 }
 
 std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t room) {

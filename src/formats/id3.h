@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/chain_memo.h"
 #include "formats/offset_reader.h"
 
 namespace zephran {
@@ -26,7 +27,10 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const OffsetReader& readAt, std::int64_t ro
 // The same tag's size alone, from its header: the title's walk through the frames is left for
 // the finds that need it.
 std::optional<std::int64_t> Id3v2TagSize(const OffsetReader& readAt, std::int64_t room);
-// The title of the tag at offset 0, whose size Id3v2TagSize gave.
-std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room);
+// The title of the tag at offset 0, whose size Id3v2TagSize gave. `frames` shares the walks of
+// frame headers among the tags of one file (tags whose frames run through later tags); a view
+// of its own, whose offset 0 is the tag's first byte.
+std::optional<std::string> Id3v2Title(const OffsetReader& readAt, std::int64_t room,
+                                      const ChainMemo::View& frames = NoChainMemo());
 
 }  // namespace zephran

@@ -181,8 +181,8 @@ std::optional<Mp3Find> MeasureStream(const OffsetReader& readAt, std::int64_t st
 
 // The ID3v2 tags at offset 0 and right after it: a tagger that puts a tag of its own in front of
 // a tagged file leaves both. At most MaxId3v2TagsInFront tags are taken, so that a hit on a run
-// of crafted tags reads a few. Calls `each(offset, reader from it, room from it)` for each tag
-// until it returns true.
+// of crafted tags reads a few. Calls `each(reader from it, room from it, its offset)` for each
+// tag until it returns true.
 template <typename Each>
 void ForTagsInFront(const OffsetReader& readAt, std::int64_t room, Each each) {
   std::int64_t at = 0;
@@ -191,7 +191,7 @@ void ForTagsInFront(const OffsetReader& readAt, std::int64_t room, Each each) {
       return readAt(at + offset, into);
     };
     const std::optional<std::int64_t> size = Id3v2TagSize(fromTag, room - at);
-    if (!size || each(fromTag, room - at)) return;
+    if (!size || each(fromTag, room - at, at)) return;
     at += *size;
   }
 }
@@ -199,19 +199,22 @@ void ForTagsInFront(const OffsetReader& readAt, std::int64_t room, Each each) {
 // The size of the tags in front together; nullopt when the first does not hold up.
 std::optional<std::int64_t> SizeOfTagsInFront(const OffsetReader& readAt, std::int64_t room) {
   std::optional<std::int64_t> size;
-  ForTagsInFront(readAt, room, [&size](const OffsetReader& tag, std::int64_t tagRoom) {
-    size = size.value_or(0) + *Id3v2TagSize(tag, tagRoom);
-    return false;
-  });
+  ForTagsInFront(readAt, room,
+                 [&size](const OffsetReader& tag, std::int64_t tagRoom, std::int64_t) {
+                   size = size.value_or(0) + *Id3v2TagSize(tag, tagRoom);
+                   return false;
+                 });
   return size;
 }
 
 // The title of the first of the tags in front that has one. Only a find needs it: a tag whose
 // frames run through many later tags costs its walk once per find, not once per hit.
-std::optional<std::string> TitleOfTagsInFront(const OffsetReader& readAt, std::int64_t room) {
+// The walks of their frames are shared through `frames`.
+std::optional<std::string> TitleOfTagsInFront(const OffsetReader& readAt, std::int64_t room,
+                                              const ChainMemo::View& frames) {
   std::optional<std::string> title;
-  ForTagsInFront(readAt, room, [&title](const OffsetReader& tag, std::int64_t tagRoom) {
-    title = Id3v2Title(tag, tagRoom);
+  ForTagsInFront(readAt, room, [&](const OffsetReader& tag, std::int64_t tagRoom, std::int64_t at) {
+    title = Id3v2Title(tag, tagRoom, frames.At(at));
     return title.has_value();
   });
   return title;
@@ -224,7 +227,9 @@ std::optional<Mp3Find> MeasureTaggedMp3(const OffsetReader& readAt, std::int64_t
   const std::optional<std::int64_t> tagsSize = SizeOfTagsInFront(readAt, room);
   if (!tagsSize) return std::nullopt;
   std::optional<Mp3Find> find = MeasureStream(readAt, *tagsSize, room, MinTaggedMp3Frames, chains);
-  if (find) find->Title = TitleOfTagsInFront(readAt, room);
+  // The ID3 frame walks apart from the MPEG frames (space 0) and the APE items (space 1), in
+  // spaces 2 to 4 by version.
+  if (find) find->Title = TitleOfTagsInFront(readAt, room, chains.Space(2));
   return find;
 }
 

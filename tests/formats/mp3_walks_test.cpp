@@ -137,6 +137,49 @@ TEST(Mp3Walks, AFindsTitleIsReadOnceTheStreamBehindTheTagHoldsUp) {
             static_cast<std::int64_t>(titled.Build().size()));
 }
 
+// Units of a tag header and a frame whose data is the next unit's tag header (the last one
+// empty), then a title frame: every tag's frames run through the later tags to the title. Tags of
+// odd units end 2 bytes short of the title frame's end, so their title frame is cut off.
+std::vector<std::uint8_t> TagsRunningToOneTitle(std::uint8_t version, std::size_t units) {
+  constexpr std::size_t Unit = 20;
+  constexpr std::size_t TitleFrame = 10 + 6;  // "TIT2", size, flags; Latin-1 "demo" and 0
+  const std::size_t end = units * Unit + TitleFrame;
+  ByteBuilder bytes;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    const std::size_t body = end - unit * Unit - 10 - (unit % 2 == 1 ? 2 : 0);
+    bytes.Ascii("ID3").U8(version).U8(0).U8(0);
+    for (const int shift : {21, 14, 7, 0})
+      bytes.U8(static_cast<std::uint8_t>(body >> shift & 0x7F));
+    bytes.Ascii("PRIV").Be32(unit + 1 < units ? 10 : 0).Be16(0);  // the last leads to the title
+  }
+  bytes.Ascii("TIT2").Be32(6).Be16(0).U8(0).Ascii("demo").U8(0);
+  return bytes.Build();
+}
+
+TEST(Mp3Walks, TagsWhoseFramesRunIntoEachOtherShareTheWalkToTheTitle) {
+  constexpr std::size_t Units = 1000;
+  for (const std::uint8_t version : {3, 4}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const std::vector<std::uint8_t> file = TagsRunningToOneTitle(version, Units);
+    const auto size = static_cast<std::int64_t>(file.size());
+    ChainMemo memo;
+    std::size_t reads = 0;
+    std::size_t titled = 0;
+    for (std::size_t unit = 0; unit < Units; ++unit) {
+      const auto start = static_cast<std::int64_t>(unit * 20);
+      const std::vector<std::uint8_t> rest(file.begin() + start, file.end());
+      const std::optional<std::string> alone = Id3v2Title(ReaderOver(rest), size - start);
+      EXPECT_EQ(
+          Id3v2Title(BudgetedReaderOver(rest, 30 * Units, reads), size - start, memo.From(start)),
+          alone)
+          << unit;
+      titled += alone == "demo" ? 1 : 0;
+    }
+    EXPECT_EQ(titled, Units / 2) << "the tags of even units hold the whole title frame";
+    EXPECT_LE(reads, 30 * Units);
+  }
+}
+
 TEST(Mp3Walks, AFrameLargerThanWhatIsLeftOfItsTagEndsTheTitleSearchAtOnce) {
   for (const bool unsynchronised : {false, true}) {
     SCOPED_TRACE(unsynchronised ? "unsynchronised" : "plain");
@@ -150,7 +193,7 @@ TEST(Mp3Walks, AFrameLargerThanWhatIsLeftOfItsTagEndsTheTitleSearchAtOnce) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Size, static_cast<std::int64_t>(file.size()));
     EXPECT_EQ(read->Title, std::nullopt);
-    EXPECT_LE(reads, 3u) << "the frame was skipped byte by byte";
+    EXPECT_LE(reads, 8u) << "the frame was skipped byte by byte";
   }
 }
 

@@ -315,6 +315,12 @@ std::vector<std::uint8_t> Id3UnsynchronisedHugeFrames(std::size_t size) {
   return Id3Units(size, Unsynchronised, 0x7FFFFFF0u);
 }
 
+std::vector<std::uint8_t> Id3TagsBeforeDroppedFrames(std::size_t size) {
+  constexpr std::size_t Frames = 100;
+  const std::vector<std::uint8_t> frames = Mp3FramesOfReservedEmphasis(Frames * ShortestMp3Frame);
+  return ByteBuilder().Append(Id3FramesOfTagHeaders(size - frames.size())).Append(frames).Build();
+}
+
 std::vector<std::uint8_t> Mp3FramesInApeItems(std::size_t size) {
   const std::vector<std::uint8_t> frame = ShortestFrame(0);
   constexpr std::uint32_t Value = 4 * ShortestMp3Frame;

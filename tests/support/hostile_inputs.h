@@ -102,6 +102,10 @@ std::vector<std::uint8_t> Id3FramesOfTagHeaders(std::size_t size);
 // end of the file, and a frame header of size 7FFFFFF0h.
 std::vector<std::uint8_t> Id3UnsynchronisedHugeFrames(std::size_t size);
 
+// The units of Id3FramesOfTagHeaders, every tag ending where 100 shortest MPEG frames of the
+// reserved emphasis begin: every tag is a find of the frames behind it, which /STRICT drops.
+std::vector<std::uint8_t> Id3TagsBeforeDroppedFrames(std::size_t size);
+
 // Units to `size` bytes of four shortest MPEG frames (a stream of its own) and an APE item of
 // an APEv2 tag without header whose value holds the next unit's frames: every unit is a find of
 // its four frames, and the items after each run on to the end of the file without a footer.
