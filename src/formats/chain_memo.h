@@ -116,6 +116,12 @@ class ChainMemo {
       return ((Start_ + offset + stride - 1) & -stride) - Start_;
     }
 
+    // A buffer that outlives the walks of one hit, for a kind that reads long stretches at
+    // every hit (the frames of FLAC hits); nullptr when the view remembers nothing.
+    std::vector<std::uint8_t>* Scratch() const {
+      return Memo_ == nullptr ? nullptr : &Memo_->Scratch_;
+    }
+
     // A memo of a second walk along the same blocks, one that comes to another outcome: held in
     // the same map, its keys SideKeys beyond this view's.
     View Side() const { return Space(1); }
@@ -134,6 +140,7 @@ class ChainMemo {
 
   View From(std::int64_t start) { return {this, start}; }
   void Clear() {
+    if (Scratch_.capacity() > LargestScratchKept) std::vector<std::uint8_t>().swap(Scratch_);
     if (Ends_.empty()) return;
     Ends_.clear();
     Filter_.reset();
@@ -159,7 +166,10 @@ class ChainMemo {
   }
   bool MayHold(std::int64_t position) const { return Filter_.test(Filtered(position)); }
 
+  static constexpr std::size_t LargestScratchKept = std::size_t{1} << 20;
+
   std::unordered_map<std::int64_t, Known> Ends_;
+  std::vector<std::uint8_t> Scratch_;
   std::bitset<FilterBits> Filter_;
 };
 

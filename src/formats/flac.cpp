@@ -265,7 +265,11 @@ std::optional<FrameHeader> ParseFrameHeader(std::span<const std::uint8_t> bytes,
 // Serves ranges of the stream from one buffer, read in ever larger pieces as the walk moves on.
 class ReadAhead {
  public:
-  ReadAhead(const OffsetReader& readAt, std::int64_t room) : ReadAt_(readAt), Room_(room) {}
+  // Reads into `buffer` when one is given, which keeps its memory from hit to hit.
+  ReadAhead(const OffsetReader& readAt, std::int64_t room, std::vector<std::uint8_t>* buffer)
+      : ReadAt_(readAt), Room_(room), Buffer_(buffer != nullptr ? *buffer : Own_) {
+    Buffer_.clear();
+  }
 
   // Up to `wanted` bytes from `offset`: fewer where the file ends, none after a short read.
   std::span<const std::uint8_t> Get(std::int64_t offset, std::size_t wanted) {
@@ -301,7 +305,8 @@ class ReadAhead {
   const OffsetReader& ReadAt_;
   std::int64_t Room_;
   std::int64_t Start_ = 0;
-  std::vector<std::uint8_t> Buffer_;
+  std::vector<std::uint8_t> Own_;
+  std::vector<std::uint8_t>& Buffer_;
 };
 
 // ---- Frame ends ----
@@ -668,7 +673,7 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
   const std::optional<Metadata> metadata = ReadMetadata(readAt, room, chains);
   if (!metadata) return std::nullopt;
   const StreamInfo& info = metadata->Info;
-  ReadAhead stream(readAt, room);
+  ReadAhead stream(readAt, room, chains.Scratch());
   std::int64_t end = metadata->AudioStart;
   std::uint64_t samples = 0;
   std::uint64_t frames = 0;

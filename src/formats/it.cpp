@@ -168,8 +168,10 @@ std::optional<std::int64_t> HeaderExtrasEnd(const OffsetReader& readAt, const It
 // hit, whose samples often lie in one such stretch (silence, or crafted filler).
 class ByteRun {
  public:
+  explicit ByteRun(std::int64_t room) : Room_(room) {}
+
   // How far the run of the byte at `at` (of value `value`) reaches, reading no further than
-  // `limit`; at least `at` + 1. nullopt when a read falls short.
+  // `limit` nor past the end of the file; at least `at` + 1. nullopt when a read falls short.
   std::optional<std::int64_t> EndFrom(const OffsetReader& readAt, std::int64_t at,
                                       std::uint8_t value, std::int64_t limit) {
     if (value != Value_ || at < Begin_ || at >= End_) {
@@ -178,6 +180,7 @@ class ByteRun {
       End_ = at + 1;
       Whole_ = false;
     }
+    limit = std::min(limit, Room_);
     std::vector<std::uint8_t> piece;
     for (std::size_t wanted = FirstRead; !Whole_ && End_ < limit; wanted *= 2) {
       piece.resize(static_cast<std::size_t>(
@@ -186,7 +189,7 @@ class ByteRun {
       const auto other = std::find_if(piece.begin(), piece.end(),
                                       [value](std::uint8_t byte) { return byte != value; });
       End_ += other - piece.begin();
-      Whole_ = other != piece.end();
+      Whole_ = other != piece.end() || End_ == Room_;
     }
     return std::min(End_, std::max(limit, at + 1));
   }
@@ -194,6 +197,7 @@ class ByteRun {
  private:
   static constexpr std::size_t FirstRead = 4096;
   static constexpr std::size_t LargestRead = std::size_t{64} << 10;
+  std::int64_t Room_;
   std::uint8_t Value_ = 0;
   std::int64_t Begin_ = 0;
   std::int64_t End_ = 0;  // the run holds [Begin_, End_)
@@ -375,7 +379,7 @@ std::optional<ItFind> MeasureIt(const OffsetReader& readAt, std::int64_t room,
     end = std::max<std::int64_t>(end, at + InstrumentSize);
   }
   std::int64_t blocksLeft = room / BlockLengthSize;
-  ByteRun run;
+  ByteRun run(room);
   for (const std::uint32_t at : Distinct(tables->Samples)) {
     const auto sampleEnd = SampleEnd(readAt, at, blocksLeft, chains, run);
     if (!sampleEnd) return std::nullopt;

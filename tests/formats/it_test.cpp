@@ -629,6 +629,8 @@ TEST(MeasureIt, BlocksOnARunOfOneByteEndWhereSteppingEnds) {
       {"zero bytes: blocks of two bytes", 2000, 0x00, 0x01, 4000, 1100},
       {"a long length", 0x1A1A * 3, 0x1A, 0, 0, 3},
       {"blocks past the end of the file", 259 * 10, 0x01, 0, 0, 20},
+      {"the run and the walk end shortly before the end of the file", 259 * 3 + 1, 0x01, 0, 100,
+       20},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Name);
