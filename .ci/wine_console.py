@@ -56,7 +56,7 @@ def run(program, directory):
 
 
 def main():
-    program, demo = sys.argv[1], sys.argv[2]
+    program, demo = os.path.abspath(sys.argv[1]), sys.argv[2]
     failures = []
     with tempfile.TemporaryDirectory() as directory:
         shutil.copy(demo, os.path.join(directory, "DEMO.DAT"))
