@@ -93,6 +93,7 @@ class SizeReadOnceFiles final : public FileSystem {
   std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override {
     return Inner_.CreateOutput(path, mode);
   }
+  std::unique_ptr<File> CreateScratch() override { return Inner_.CreateScratch(); }
   std::unique_ptr<File> OpenForPatching(const std::string& path) override {
     return Inner_.OpenForPatching(path);
   }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs from Debian what building ZEPHRAN needs:
-#   tools/install-deps.sh tool   the compiler and CMake: enough for the program and the demo data
+#   tools/install-deps.sh tool   the compiler, CMake and zlib (which "/DEEP" inflates with): enough
+#                                for the program and the demo data
 #   tools/install-deps.sh test   the same, GoogleTest, python3 and jq, which the tests use to
 #                                read the report for scripts back, and time, which the benchmark
 #                                script's test needs
@@ -8,7 +9,7 @@
 # nothing and needs no rights. Otherwise it runs apt-get as root, or through sudo for a user.
 set -eu
 
-tool_packages="cmake make g++"
+tool_packages="cmake make g++ zlib1g-dev"
 case "${1:-}" in
   tool) packages=$tool_packages ;;
   test) packages="$tool_packages libgtest-dev python3 jq time" ;;

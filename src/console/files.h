@@ -91,6 +91,10 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Creates an output file; nullptr when it cannot be created as a regular file.
   virtual std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) = 0;
+  // A file for the program's own use, readable and writable, that no name reaches and that
+  // the system removes when it is closed or the program ends, however it ends; nullptr when
+  // none can be made.
+  virtual std::unique_ptr<File> CreateScratch() = 0;
   // Opens an existing regular file for reading and writing, never creating it and never
   // following a link; nullptr when that fails.
   virtual std::unique_ptr<File> OpenForPatching(const std::string& path) = 0;

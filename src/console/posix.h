@@ -80,6 +80,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> OpenForReading(const std::string& path) override;
   bool Exists(const std::string& path) override;
   std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override;
+  std::unique_ptr<File> CreateScratch() override;
   std::unique_ptr<File> OpenForPatching(const std::string& path) override;
   bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> ListRegularFiles(const std::string& directory) override;

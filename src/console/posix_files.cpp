@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -306,6 +307,19 @@ std::unique_ptr<File> PosixFileSystem::CreateOutput(const std::string& path, Cre
   }
   // Created exclusively: a file that appeared meanwhile is not ours to write.
   return Adopt(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), Console_);
+}
+
+std::unique_ptr<File> PosixFileSystem::CreateScratch() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  // Without a name from the start where the system allows it; else named, and unlinked at once.
+  int fd = open(directory.c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = directory + "/zephran-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
+  }
+  return Adopt(fd, Console_);
 }
 
 std::unique_ptr<File> PosixFileSystem::OpenForPatching(const std::string& path) {

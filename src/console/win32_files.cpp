@@ -348,6 +348,24 @@ std::unique_ptr<File> Win32FileSystem::CreateOutput(const std::string& path, Cre
   return Adopt(handle, Console_);
 }
 
+std::unique_ptr<File> Win32FileSystem::CreateScratch() {
+  // In the user's temporary folder, named by the system, gone when its handle closes (the
+  // system closes it when the program ends, however it ends).
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length == 0 || length > folder.size()) return nullptr;
+  std::wstring name(MAX_PATH + 1, L'\0');
+  if (GetTempFileNameW(folder.c_str(), L"zep", 0, name.data()) == 0) return nullptr;
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DeleteFileW(name.c_str());
+    return nullptr;
+  }
+  return Adopt(handle, Console_);
+}
+
 std::unique_ptr<File> Win32FileSystem::OpenForPatching(const std::string& path) {
   return Adopt(OpenRegular(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OPEN_REPARSE_POINT),
                Console_);

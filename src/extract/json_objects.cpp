@@ -8,8 +8,29 @@ std::string JsonBeginLine(std::string_view version) {
   return JsonLine("begin").String("version", version).Number("format", JsonFormat).Finish();
 }
 
-std::string JsonFileLine(std::string_view path, std::int64_t size) {
-  return JsonLine("file").Text("path", "path_bytes", path).Number("size", size).Finish();
+namespace {
+
+// The "inner" list: one object per stream, from the outermost in.
+std::string InnerList(std::span<const InnerLink> inner) {
+  std::string list = "[";
+  for (const InnerLink& link : inner) {
+    if (list.size() > 1) list += ",";
+    std::string object = "{\"container\":" + JsonString(ContainerName(link.Kind)) + ",\"member\":";
+    object += link.Member ? JsonString(*link.Member) : "null";
+    object += ",\"offset\":" + std::to_string(link.Offset) + "}";
+    list += object;
+  }
+  return list + "]";
+}
+
+}  // namespace
+
+std::string JsonFileLine(std::string_view path, std::int64_t size,
+                         std::span<const InnerLink> inner) {
+  JsonLine line("file");
+  line.Text("path", "path_bytes", path).Number("size", size);
+  if (!inner.empty()) line.Json("inner", InnerList(inner));
+  return line.Finish();
 }
 
 std::string JsonExecutableLine(std::optional<std::string_view> packer) {
@@ -19,15 +40,16 @@ std::string JsonExecutableLine(std::optional<std::string_view> packer) {
 std::string JsonFindLine(const JsonFind& find) {
   std::optional<std::int64_t> channels;
   if (find.Channels) channels = *find.Channels;
-  return JsonLine("find")
-      .Text("path", "path_bytes", find.Path)
+  JsonLine line("find");
+  line.Text("path", "path_bytes", find.Path)
       .String("kind", find.Kind)
       .String("extension", find.Extension)
       .Number("offset", find.Offset)
       .Number("size", find.Size)
       .TextOrNull("title", "title_bytes", find.Title)
-      .NumberOrNull("channels", channels)
-      .Finish();
+      .NumberOrNull("channels", channels);
+  if (!find.Inner.empty()) line.Json("inner", InnerList(find.Inner));
+  return line.Finish();
 }
 
 std::string JsonQuestionLine(std::string_view about, std::string_view name) {

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "deep/stream_header.h"
 
 namespace zephran {
 
@@ -14,8 +17,10 @@ inline constexpr int JsonFormat = 1;
 // The first line of a run: the program's version and the format of the lines.
 std::string JsonBeginLine(std::string_view version);
 
-// A file's scan begins.
-std::string JsonFileLine(std::string_view path, std::int64_t size);
+// A file's scan begins; an inner file's (inside compressed data) with the streams that lead to
+// it from the listed file, whose path it gives.
+std::string JsonFileLine(std::string_view path, std::int64_t size,
+                         std::span<const InnerLink> inner = {});
 
 // The file is a DOS executable; the packer its entry code names, if any.
 std::string JsonExecutableLine(std::optional<std::string_view> packer);
@@ -28,6 +33,7 @@ struct JsonFind {
   std::int64_t Size = 0;
   std::optional<std::string_view> Title{};  // the title's bytes
   std::optional<int> Channels{};
+  std::span<const InnerLink> Inner{};  // the streams to the inner file, when it lies in one
 };
 std::string JsonFindLine(const JsonFind& find);
 

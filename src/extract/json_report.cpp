@@ -74,10 +74,29 @@ void JsonReport::FileUnopened(std::string_view path) { Error(CannotOpenFileMessa
 
 void JsonReport::FileBegins(std::string_view path, std::int64_t size) {
   Path_ = path;
+  Inner_.clear();
+  InnerDepths_.clear();
   Con_.Write(JsonFileLine(path, size));
   ++Totals_.Files;
   KeepBreakLineCurrent();
 }
+
+void JsonReport::InnerFileBegins(std::string_view, std::int64_t size,
+                                 std::span<const InnerLink> inner) {
+  InnerDepths_.push_back(Inner_.size());
+  Inner_.assign(inner.begin(), inner.end());
+  Con_.Write(JsonFileLine(Path_, size, Inner_));
+  ++Totals_.Files;
+  KeepBreakLineCurrent();
+}
+
+void JsonReport::InnerFileEnds() {
+  if (InnerDepths_.empty()) return;
+  Inner_.resize(InnerDepths_.back());
+  InnerDepths_.pop_back();
+}
+
+void JsonReport::InnerFileTooLarge(std::string_view) { Error(InnerFileTooLargeMessage, Path_); }
 
 void JsonReport::Executable(const ExecutableNotice& notice) {
   std::optional<std::string_view> packer;
@@ -113,7 +132,8 @@ void JsonReport::ShowFind(const Find& find) {
                            .Offset = find.Start,
                            .Size = *find.Size,
                            .Title = title,
-                           .Channels = channels}));
+                           .Channels = channels,
+                           .Inner = Inner_}));
   Find_ = {.Offset = find.Start, .Size = *find.Size, .Kind = std::string(find.Name)};
   ++Totals_.Finds;
   KeepBreakLineCurrent();

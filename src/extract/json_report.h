@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "extract/json_objects.h"
@@ -34,6 +35,10 @@ class JsonReport final : public Report {
   void SpinnerStep(std::string_view) override {}
   void Failed(Failure failure) override;
   void FileEnds() override {}
+  void InnerFileBegins(std::string_view name, std::int64_t size,
+                       std::span<const InnerLink> inner) override;
+  void InnerFileEnds() override;
+  void InnerFileTooLarge(std::string_view name) override;
 
   void HitBegins() override {}
   void FindBegins() override {}
@@ -63,7 +68,10 @@ class JsonReport final : public Report {
   };
 
   Console& Con_;
-  std::string Path_;        // of the file under scan
+  std::string Path_;  // of the file under scan, the listed one for an inner file
+  // The streams to the inner file under scan, and how many of them each file under scan had.
+  std::vector<InnerLink> Inner_;
+  std::vector<std::size_t> InnerDepths_;
   std::string OutputName_;  // of the save under way, or the last one
   bool SaveFellShort_ = false;
   LastFind Find_;

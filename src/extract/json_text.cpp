@@ -131,6 +131,12 @@ JsonLine& JsonLine::Null(std::string_view key) {
   return *this;
 }
 
+JsonLine& JsonLine::Json(std::string_view key, std::string_view json) {
+  Key(key);
+  Text_ += json;
+  return *this;
+}
+
 JsonLine& JsonLine::StringOrNull(std::string_view key, std::optional<std::string_view> utf8) {
   return utf8 ? String(key, *utf8) : Null(key);
 }

@@ -34,6 +34,8 @@ class JsonLine {
   JsonLine& NumberOrNull(std::string_view key, std::optional<std::int64_t> value);
   JsonLine& Boolean(std::string_view key, bool value);
   JsonLine& Null(std::string_view key);
+  // A value that is JSON text already (an array built by the caller).
+  JsonLine& Json(std::string_view key, std::string_view json);
 
   // The object and its line end.
   std::string Finish() const;

@@ -578,6 +578,7 @@ constexpr std::int64_t CandidateStride = 4096;
 std::optional<std::int64_t> ScanForNumber(const OffsetReader& readAt, std::int64_t room,
                                           std::int64_t from, std::int64_t to,
                                           const NextFrame& next) {
+  if (to <= from) return to;
   const std::uint8_t syncLow = next.VariableBlocking ? SyncLow | 1 : SyncLow;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
       std::min<std::int64_t>(to - from + std::int64_t{MaxFrameHeaderSize}, room - from)));
@@ -608,6 +609,7 @@ std::optional<std::int64_t> NextCandidate(const OffsetReader& readAt, std::int64
   const bool remembered = !next.VariableBlocking && next.Number < RememberedNumbers;
   const ChainMemo::View memo = chains.Space(2 + static_cast<std::int64_t>(next.Number));
   const std::int64_t last = std::min(search.Last, room - 2);
+  if (search.From > last) return std::nullopt;
   std::int64_t boundary = memo.AlignedFrom(search.From, CandidateStride);
   const std::int64_t firstEnd = std::min(boundary, last + 1);
   const auto first = ScanForNumber(readAt, room, search.From, firstEnd, next);

@@ -49,14 +49,8 @@ namespace {
 
 // The header: signature, 1Ah, first-block offset, version and check word.
 using VocHeader = HeaderBytes<26>;
-constexpr std::size_t EndOfTextAt = 19;
-constexpr std::size_t VersionAt = 22;
-constexpr std::size_t CheckWordAt = 24;
-constexpr std::uint8_t EndOfText = 0x1A;
 constexpr std::uint16_t HeaderSize = 26;
-constexpr std::uint16_t CheckBase = 0x1234;
 
-constexpr std::uint8_t Terminator = 0;
 constexpr std::uint8_t SoundData = 1;
 constexpr std::uint8_t Silence = 3;
 constexpr std::uint8_t MarkerBlock = 4;
@@ -114,29 +108,28 @@ bool BlockHoldsUp(const OffsetReader& readAt, std::uint8_t type, std::int64_t da
 
 }  // namespace
 
+// Players read the blocks up to a terminator, a type they do not know or the end of the file,
+// and take any 1Ah byte and check word; what they refuse is a block inside the header and a
+// block whose length or codec its type cannot have.
 StrictBreak StrictVoc(const OffsetReader& readAt, std::int64_t size) {
   VocHeader header;
-  if (readAt(0, header.Span())) return VocRule::Marker;
-  if (header.U8<EndOfTextAt>() != EndOfText) return VocRule::Marker;
+  if (readAt(0, header.Span())) return VocRule::HeaderSize;
   std::int64_t at = header.Le16<FirstBlockOffsetField>();
   if (at < HeaderSize) return VocRule::HeaderSize;
-  const std::uint16_t version = header.Le16<VersionAt>();
-  if (header.Le16<CheckWordAt>() != static_cast<std::uint16_t>(~version + CheckBase)) {
-    return VocRule::Version;
-  }
-  for (int walked = 0; walked < VocMaxBlocksChecked; ++walked) {
+  for (int walked = 0; walked < VocMaxBlocksChecked && at < size; ++walked) {
     HeaderBytes<1> type;
-    if (at >= size || readAt(at, type.Span())) return VocRule::Blocks;
-    if (type.U8<0>() == Terminator) return std::nullopt;
-    // Another type, or a chain cut off by the end of the file after a type byte.
-    if (!VocBlockCarriesLength(type.U8<0>()) || at + 1 == size) return VocRule::Terminator;
+    if (readAt(at, type.Span())) return VocRule::Blocks;
+    if (!VocBlockCarriesLength(type.U8<0>()) || at + 1 == size) {
+      // Up to here; a chain that ends before its first block holds no sound.
+      return walked > 0 ? std::nullopt : StrictBreak{VocRule::Blocks};
+    }
     HeaderBytes<3> length;
     if (readAt(at + 1, length.Span())) return VocRule::Blocks;
     const std::int64_t blockLength = length.Le24<0>();
     if (!BlockHoldsUp(readAt, type.U8<0>(), at + 4, blockLength)) return VocRule::Blocks;
     at += 4 + blockLength;
   }
-  return std::nullopt;
+  return at > header.Le16<FirstBlockOffsetField>() ? std::nullopt : StrictBreak{VocRule::Blocks};
 }
 
 }  // namespace zephran

@@ -26,16 +26,13 @@ constexpr bool VocBlockCarriesLength(std::uint8_t type) { return type >= 1 && ty
 std::optional<std::int64_t> MeasureVoc(const OffsetReader& readAt, std::int64_t room,
                                        ChainMemo::View chains = NoChainMemo());
 
-// What /STRICT holds a VOC file to: 1Ah after the signature, a first block at 26 or later, the
-// check word that matches the version (~version + 1234h), blocks of the length their type has
-// (sound data with a codec that exists: 8-bit, Creative ADPCM, 16-bit, A-law, mu-law), and a
-// chain that ends with the terminator, type 0.
+// What /STRICT holds a VOC file to: a first block at 26 or later that holds data, and blocks of
+// the length their type has (sound data with a codec that exists: 8-bit, Creative ADPCM, 16-bit,
+// A-law, mu-law). The 1Ah byte, the check word and the way the chain ends (a terminator, a type
+// players do not know, the end of the file) are left to players, which read the blocks up to there.
 struct VocRule {
-  static constexpr std::string_view Marker = "byte 1Ah after the signature";
   static constexpr std::string_view HeaderSize = "first block at offset 26 or later";
-  static constexpr std::string_view Version = "check word that matches the version";
-  static constexpr std::string_view Blocks = "block lengths and codecs of their types";
-  static constexpr std::string_view Terminator = "a chain that ends with a terminator";
+  static constexpr std::string_view Blocks = "a block, of the length and codec of its type";
 };
 
 // The first VocMaxBlocksChecked blocks are checked and a longer chain is taken as it stands, so

@@ -9,6 +9,7 @@
 #include "run/kind_list.h"
 #include "run/signature_table.h"
 #include "scan/scan_file.h"
+#include "scan/stream_hit.h"
 
 namespace zephran {
 
@@ -28,6 +29,7 @@ struct SortedArguments {
   std::vector<std::string> Unknown;
   bool Strict = false;
   bool Json = false;  // the report for scripts
+  bool Deep = false;  // inner files inside compressed data
 };
 
 SortedArguments SortArguments(FileSystem& files, std::span<const std::string> arguments) {
@@ -42,6 +44,8 @@ SortedArguments SortArguments(FileSystem& files, std::span<const std::string> ar
       sorted.Strict = true;
     } else if (IsJsonSwitch(argument)) {
       sorted.Json = true;
+    } else if (IsDeepSwitch(argument)) {
+      sorted.Deep = true;
     } else if (!isSwitch && files.IsRegularFile(argument)) {
       sorted.ExtraFiles.push_back(argument);
     } else if (isSwitch || !files.Exists(argument)) {
@@ -89,6 +93,8 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
   run.OutputCounter = 0;
   BuildSignatureTable(run.Table, sorted.ForTable);
   run.Strict = sorted.Strict;
+  run.Deep = sorted.Deep;
+  if (run.Deep) AppendStreamSlots(run.Table, *run.Inflate);
   run.FileNameList = ListMatchingFiles(run.Files, arguments[0]);
   AppendNewPaths(run.FileNameList, sorted.ExtraFiles);
   if (run.FileNameList.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "run/recognise_hit.h"
+#include "scan/stream_hit.h"
 
 namespace zephran {
 
@@ -32,6 +33,7 @@ void BindRows(SignatureTable& table) {
 }
 
 HitOutcome RunSlotRow(RunState& run, std::size_t slot) {
+  if (run.Table[slot].Stream) return RunStreamHit(run);
   return RecogniseHit(run, *run.Table[slot].Row);
 }
 
@@ -46,6 +48,8 @@ bool IsStrictSwitch(std::string_view argument) {
 }
 
 bool IsJsonSwitch(std::string_view argument) { return argument == "/JSON" || argument == "/json"; }
+
+bool IsDeepSwitch(std::string_view argument) { return argument == "/DEEP" || argument == "/deep"; }
 
 void BuildSignatureTable(SignatureTable& table, std::span<const std::string> arguments) {
   table.resize(SignatureSlotCount);

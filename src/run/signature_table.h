@@ -36,7 +36,7 @@ inline constexpr std::array<std::string_view, 2> AllKindsSwitch = {"/ALL", "/all
 // Switches that change how a run checks or reports its finds and enable no slot: with only
 // these after the mask, the default slots are searched as with nothing.
 inline constexpr auto ModifierSwitches =
-    std::to_array<std::string_view>({"/STRICT", "/strict", "/JSON", "/json"});
+    std::to_array<std::string_view>({"/STRICT", "/strict", "/JSON", "/json", "/DEEP", "/deep"});
 
 // Makes the table one slot per row of the kind table, each pointing at its row.
 void BindRows(SignatureTable& table);
@@ -54,6 +54,7 @@ bool IsStrictSwitch(std::string_view argument);
 // True for "/JSON" and "/json": a modifier that chooses the report for scripts; it enables no
 // slot and is no kind switch.
 bool IsJsonSwitch(std::string_view argument);
+bool IsDeepSwitch(std::string_view argument);
 
 // arguments[0] is the mask; the rest are switches or ignored texts. With kind switches among
 // them (a row's or "/ALL"), exactly the slots they name are filled; with only modifiers, or

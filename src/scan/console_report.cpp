@@ -142,6 +142,23 @@ void ConsoleReport::FileEnds() {
   Con_.Write("\n");
 }
 
+// An inner file, or the line of one too large, begins on a line of its own below the spinner
+// of the file that holds it; that file's spinner goes on below it.
+void ConsoleReport::InnerFileBegins(std::string_view name, std::int64_t size,
+                                    std::span<const InnerLink>) {
+  Con_.Write(EraseSpinner);
+  Con_.Write("\n");
+  FileBegins(name, size);
+}
+
+void ConsoleReport::InnerFileEnds() {}
+
+void ConsoleReport::InnerFileTooLarge(std::string_view name) {
+  Con_.Write(EraseSpinner);
+  Con_.Write("\n");
+  Line(std::string(InnerFileTooLargeMessage) + PrintablePath(name));
+}
+
 void ConsoleReport::HitBegins() {
   Con_.Write(EraseSpinner);
   Con_.SetColour(PcColour::LightCyan);

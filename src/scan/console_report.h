@@ -40,6 +40,10 @@ class ConsoleReport final : public Report {
   void SpinnerStep(std::string_view step) override;
   void Failed(Failure failure) override;
   void FileEnds() override;
+  void InnerFileBegins(std::string_view name, std::int64_t size,
+                       std::span<const InnerLink> inner) override;
+  void InnerFileEnds() override;
+  void InnerFileTooLarge(std::string_view name) override;
 
   void HitBegins() override;
   void FindBegins() override { LinesShown_ = 0; }

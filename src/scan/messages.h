@@ -28,6 +28,9 @@ inline constexpr std::string_view CannotOpenFileMessage = "Не могу отк�
 inline constexpr std::string_view ReadErrorMessage = "Ошибка чтения";
 inline constexpr std::string_view WriteErrorMessage = "Ошибка записи";
 inline constexpr std::string_view CriticalErrorMessage = "критическая ошибка";
+// "/DEEP": a stream whose inflated bytes pass the limits on inner files; + its inner file's name.
+inline constexpr std::string_view InnerFileTooLargeMessage =
+    "Сжатые данные слишком велики, не просматриваю: ";
 inline constexpr std::string_view CannotCreateMessage = "Не могу открыть файл на запись";
 
 inline constexpr std::string_view OwnToolMessage =

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "deep/stream_header.h"
 #include "formats/find.h"
 
 namespace zephran {
@@ -40,6 +42,16 @@ class Report {
   virtual void SpinnerStep(std::string_view step) = 0;
   virtual void Failed(Failure failure) = 0;
   virtual void FileEnds() = 0;  // the scan reached the end of the file
+
+  // An inner file ("/DEEP"): a stream in the file under scan that inflated and checked out,
+  // scanned as a file of its own and shown by `name`; `inner` lists the streams that lead to it
+  // from the listed file. When its scan ends (FileEnds, or Failed), the scan of the file that
+  // holds it goes on.
+  virtual void InnerFileBegins(std::string_view name, std::int64_t size,
+                               std::span<const InnerLink> inner) = 0;
+  virtual void InnerFileEnds() = 0;
+  // A stream whose inflated bytes pass the limits on inner files: it is not looked into.
+  virtual void InnerFileTooLarge(std::string_view name) = 0;
 
   // One hit, and the find a recogniser makes of it: ShowFind may come more than once for the
   // same find, as it becomes known; the find is measured once it has a size.

@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "deep/inflater.h"
+#include "deep/stream_header.h"
 #include "formats/kind.h"
 #include "scan/console_report.h"
 #include "scan/report.h"
@@ -54,6 +56,17 @@ struct RunState {
   bool SkipAllFlag = false;
   // "/STRICT": every find must also keep its kind's header rules (formats/strict.h).
   bool Strict = false;
+
+  // "/DEEP": the compressed streams in the files, inflated and scanned as inner files.
+  bool Deep = false;
+  std::unique_ptr<Inflater> Inflate = std::make_unique<Inflater>();
+  // The file under scan as the report shows it, and the streams that lead to it from the
+  // listed file (none for a listed file).
+  std::string FileName;
+  std::vector<InnerLink> Inner;
+  // How many more bytes the streams of the listed file under scan may inflate to, all of them
+  // together: 1,000 times its size.
+  std::uint64_t InflateBudget = 0;
 };
 
 }  // namespace zephran

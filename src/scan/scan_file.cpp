@@ -183,6 +183,25 @@ struct WindowForFile {
   ScanWindow& Window;
 };
 
+// The streams of a listed file may inflate to this many times its size, all of them together.
+constexpr std::uint64_t ListedFileInflation = 1000;
+
+// Scans the SourceFile, whose report has begun, from its first byte to its end.
+std::optional<int> ScanOpenedFile(RunState& run) {
+  CheckExecutable(run);
+  run.ScanCursor = 0;
+  run.SpinnerPhase = 0;
+  run.Claims = {};
+  const SignatureSearch search(run.Table);
+  std::optional<int> runEnd;
+  {
+    const WindowForFile window(run.Window);
+    while (ScanPass(run, search, runEnd) == PassResult::Restart) {
+    }
+  }
+  return runEnd;
+}
+
 }  // namespace
 
 std::optional<int> ScanFile(RunState& run, const std::string& path) {
@@ -195,19 +214,43 @@ std::optional<int> ScanFile(RunState& run, const std::string& path) {
     run.Out->FileUnopened(path);
     return std::nullopt;
   }
-  run.Out->FileBegins(path, run.SourceFile->Size());
-  CheckExecutable(run);
-  run.ScanCursor = 0;
-  run.SpinnerPhase = 0;
-  run.Claims = {};
-  const SignatureSearch search(run.Table);
-  std::optional<int> runEnd;
-  {
-    const WindowForFile window(run.Window);
-    while (ScanPass(run, search, runEnd) == PassResult::Restart) {
-    }
-  }
+  const std::int64_t size = run.SourceFile->Size();
+  run.FileName = path;
+  run.Inner.clear();
+  run.InflateBudget =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)) * ListedFileInflation;
+  run.Out->FileBegins(path, size);
+  const std::optional<int> runEnd = ScanOpenedFile(run);
   run.SourceFile.reset();
+  return runEnd;
+}
+
+std::optional<int> ScanInnerFile(RunState& run, std::unique_ptr<File> file, const InnerLink& link) {
+  // The scan of the file that holds it waits, its state set aside, and goes on afterwards.
+  std::unique_ptr<File> outerFile = std::move(run.SourceFile);
+  const std::int64_t outerCursor = run.ScanCursor;
+  const std::int64_t outerSnapshot = run.FileSizeSnapshot;
+  // The window serves the inner file meanwhile; the file that holds it is read afresh after.
+  run.Window.MayHaveChanged();
+  run.Window.DropForAFreshView();
+  const std::uint8_t outerSpinner = run.SpinnerPhase;
+  const FileClaims outerClaims = run.Claims;
+  const std::string outerName = run.FileName;
+
+  run.SourceFile = std::move(file);
+  run.FileName = InnerFileName(outerName, link);
+  run.Inner.push_back(link);
+  run.Out->InnerFileBegins(run.FileName, run.SourceFile->Size(), run.Inner);
+  const std::optional<int> runEnd = ScanOpenedFile(run);
+  run.Out->InnerFileEnds();
+
+  run.Inner.pop_back();
+  run.FileName = outerName;
+  run.Claims = outerClaims;
+  run.SpinnerPhase = outerSpinner;
+  run.FileSizeSnapshot = outerSnapshot;
+  run.ScanCursor = outerCursor;
+  run.SourceFile = std::move(outerFile);
   return runEnd;
 }
 

@@ -11,4 +11,10 @@ namespace zephran {
 // calling the run's HitRunner at every hit. Returns the exit code when a hit ended the run.
 std::optional<int> ScanFile(RunState& run, const std::string& path);
 
+// Scans an inner file ("/DEEP"): the bytes a stream of the file under scan inflated to, in
+// `file`, as a file of its own, named after the file that holds it and the stream `link`. The
+// scan of the file that holds it then goes on where it was. Returns the exit code when a hit
+// ended the run.
+std::optional<int> ScanInnerFile(RunState& run, std::unique_ptr<File> file, const InnerLink& link);
+
 }  // namespace zephran

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "deep/inner_stream.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZEPHRAN_X86_KERNELS 1
 #include <immintrin.h>
@@ -105,6 +107,7 @@ SignatureSearch::SignatureSearch(const SignatureTable& table, SearchKernel kerne
     signature.Length = std::min(text.size(), MaxSignatureLength);
     std::copy_n(text.begin(), signature.Length, signature.Bytes.begin());
     signature.Slot = slot;
+    signature.Probe = table[slot].Probe;
     for (std::size_t i = 0; i < std::min<std::size_t>(signature.Length, 4); ++i) {
       signature.Head |= std::uint32_t{signature.Bytes[i]} << (8 * i);
       signature.HeadMask |= std::uint32_t{0xFF} << (8 * i);
@@ -209,11 +212,13 @@ std::optional<SignatureHit> SignatureSearch::Verify(std::span<const std::uint8_t
   for (std::size_t i = GroupBegin_[first]; i < end; ++i) {
     const Signature& signature = Signatures_[i];
     if ((word & signature.HeadMask) != signature.Head || signature.Length > room) continue;
-    if (signature.Length <= 4 ||
-        std::equal(signature.Bytes.begin() + 4, signature.Bytes.begin() + signature.Length,
-                   bytes.begin() + static_cast<std::ptrdiff_t>(position) + 4)) {
-      return SignatureHit{position, signature.Slot};
+    if (signature.Length > 4 &&
+        !std::equal(signature.Bytes.begin() + 4, signature.Bytes.begin() + signature.Length,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(position) + 4)) {
+      continue;
     }
+    if (signature.Probe && !MayBeginStream(*signature.Probe, bytes.subspan(position))) continue;
+    return SignatureHit{position, signature.Slot};
   }
   return std::nullopt;
 }

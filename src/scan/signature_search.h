@@ -69,6 +69,7 @@ class SignatureSearch {
     // mask of the bytes that count in it.
     std::uint32_t Head = 0;
     std::uint32_t HeadMask = 0;
+    Inflater* Probe = nullptr;  // a stream slot's: judges the bytes after a match
   };
 
   SearchKernel Kernel_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/inflater.h"
 #include "formats/kind.h"
 #include "scan/hit_outcome.h"
 
@@ -18,9 +19,13 @@ inline constexpr std::size_t MaxSignatureLength = 32;
 struct SignatureSlot {
   std::string Signature;         // any bytes; empty: the slot is disabled
   const KindRow* Row = nullptr;  // the kind whose hits the slot finds
+  // A slot of "/DEEP": its hits are the first bytes of compressed streams, not of a kind; the
+  // search hands over only those that its inflater cannot rule out at a glance.
+  bool Stream = false;
+  Inflater* Probe = nullptr;
 
-  // A slot takes part in the search when it carries its text and has its row.
-  bool Enabled() const { return !Signature.empty() && Row != nullptr; }
+  // A slot takes part in the search when it carries its text and has its row or its stream.
+  bool Enabled() const { return !Signature.empty() && (Row != nullptr || Stream); }
 };
 
 // Slot 1 is element 0; the slots are tried in this order.

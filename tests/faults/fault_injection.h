@@ -108,6 +108,7 @@ class FaultyFileSystem final : public FileSystem {
   std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override {
     return Wrap(Inner_.CreateOutput(path, mode), path, true);
   }
+  std::unique_ptr<File> CreateScratch() override { return Inner_.CreateScratch(); }
   std::unique_ptr<File> OpenForPatching(const std::string& path) override {
     if (Faults_.BeforePatch) Faults_.BeforePatch(path);
     return Wrap(Inner_.OpenForPatching(path), path, true);

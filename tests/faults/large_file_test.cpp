@@ -87,6 +87,7 @@ class WithSparseFile final : public FileSystem {
   std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override {
     return Files_.CreateOutput(path, mode);
   }
+  std::unique_ptr<File> CreateScratch() override { return Files_.CreateScratch(); }
   std::unique_ptr<File> OpenForPatching(const std::string& path) override {
     return Files_.OpenForPatching(path);
   }

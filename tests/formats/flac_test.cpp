@@ -238,12 +238,16 @@ TEST(MeasureFlac, FrameThatDoesNotHoldUpEndsTheFindAfterTheLastGoodOne) {
 TEST(MeasureFlac, StreamCutInsideAFrameEndsAfterTheLastWholeFrame) {
   const auto built = FlacFixture{}.Build();
   for (const std::size_t frame : {1u, 2u}) {
-    SCOPED_TRACE(frame);
-    const std::size_t cut = built.FrameStarts[frame] + 100;
-    EXPECT_EQ(Measure(Cut(built.Bytes, cut))->Size, std::int64_t(built.FrameStarts[frame]));
-    // The same cut made by the end of the scanned file.
-    EXPECT_EQ(MeasureFlac(ReaderOver(built.Bytes), std::int64_t(cut))->Size,
-              std::int64_t(built.FrameStarts[frame]));
+    // Inside the frame's samples, and right after its header and the bytes after it where the
+    // search for the next header would begin.
+    for (const std::size_t into : {100u, 6u, 7u, 8u, 9u, 10u}) {
+      SCOPED_TRACE(std::to_string(frame) + ", cut " + std::to_string(into) + " bytes in");
+      const std::size_t cut = built.FrameStarts[frame] + into;
+      EXPECT_EQ(Measure(Cut(built.Bytes, cut))->Size, std::int64_t(built.FrameStarts[frame]));
+      // The same cut made by the end of the scanned file.
+      EXPECT_EQ(MeasureFlac(ReaderOver(built.Bytes), std::int64_t(cut))->Size,
+                std::int64_t(built.FrameStarts[frame]));
+    }
   }
 }
 

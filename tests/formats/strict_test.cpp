@@ -386,6 +386,12 @@ TEST(StrictMidi, EachFieldOutOfRangeBreaksItsRule) {
 TEST(StrictVoc, EachFieldOutOfRangeBreaksItsRule) {
   const auto file = VocFixture{}.Build();
   const auto withBlock = [](VocBlock block) { return VocFixture{.Blocks = {block}}.Build(); };
+  // `count` good blocks and then one of codec 5, without a terminator.
+  const auto badBlockAfter = [](int count) {
+    std::vector<VocBlock> blocks(static_cast<std::size_t>(count), SoundData8(4));
+    blocks.push_back({.Type = 1, .Data = {0xA6, 5, 0x80}});
+    return VocFixture{.Blocks = blocks, .Terminated = false}.Build();
+  };
   const StrictCase cases[] = {
       {"a version 1.10 file", file, std::nullopt},
       {"a version 1.20 file of 16-bit stereo",
@@ -404,40 +410,31 @@ TEST(StrictVoc, EachFieldOutOfRangeBreaksItsRule) {
                              SoundData9(64, 22050, 4, 1, 0x200)}}
            .Build(),
        std::nullopt},
-      {"no 1Ah after the signature", Edit(file).PutU8At(19, 0).Build(), VocRule::Marker},
+      // Files players play, each of which an earlier rule refused.
+      {"no 1Ah after the signature", Edit(file).PutU8At(19, 0).Build(), std::nullopt},
+      {"a check word that does not match", Edit(file).PutLe16At(24, 0x1128).Build(), std::nullopt},
+      {"a chain that ends at type 10",
+       ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(10).Build(), std::nullopt},
+      {"a chain cut off after a type byte",
+       ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(1).Build(), std::nullopt},
+      {"a chain without its terminator", VocFixture{.Terminated = false}.Build(), std::nullopt},
       {"a first block inside the header", VocFixture{.FirstBlockOffset = 20}.Build(),
        VocRule::HeaderSize},
-      {"a check word that does not match", Edit(file).PutLe16At(24, 0x1128).Build(),
-       VocRule::Version},
+      {"no block after the header", VocFixture{.Blocks = {}, .Terminated = false}.Build(),
+       VocRule::Blocks},
+      {"a terminator as the first block", VocFixture{.Blocks = {}}.Build(), VocRule::Blocks},
+      {"type 10 as the first block",
+       ByteBuilder().Append(VocFixture{.Blocks = {}, .Terminated = false}.Build()).U8(10).Build(),
+       VocRule::Blocks},
       {"codec 5 in 8-bit sound data", withBlock({.Type = 1, .Data = {0xA6, 5, 0x80}}),
        VocRule::Blocks},
       {"sound data of a rate alone", withBlock({.Type = 1, .Data = {0xA6}}), VocRule::Blocks},
       {"silence of 4 bytes", withBlock({.Type = 3, .Data = {1, 0, 0xA6, 0}}), VocRule::Blocks},
       {"codec 5 in the newer sound data", withBlock(SoundData9(64, 44100, 16, 2, 5)),
        VocRule::Blocks},
-      {"a chain that ends at type 10",
-       ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(10).Build(),
-       VocRule::Terminator},
-      {"a chain that ends at type 10 beyond the blocks checked",
-       ByteBuilder()
-           .Append(VocFixture{.Blocks = std::vector<VocBlock>(VocMaxBlocksChecked, SoundData8(4)),
-                              .Terminated = false}
-                       .Build())
-           .U8(10)
-           .Build(),
-       std::nullopt},
-      {"a chain that ends at type 10 as the last block checked",
-       ByteBuilder()
-           .Append(
-               VocFixture{.Blocks = std::vector<VocBlock>(VocMaxBlocksChecked - 1, SoundData8(4)),
-                          .Terminated = false}
-                   .Build())
-           .U8(10)
-           .Build(),
-       VocRule::Terminator},
-      {"a chain cut off after a type byte",
-       ByteBuilder().Append(VocFixture{.Terminated = false}.Build()).U8(1).Build(),
-       VocRule::Terminator},
+      {"codec 5 as the last block checked", badBlockAfter(VocMaxBlocksChecked - 1),
+       VocRule::Blocks},
+      {"codec 5 beyond the blocks checked", badBlockAfter(VocMaxBlocksChecked), std::nullopt},
   };
   ExpectVerdicts(StrictVoc, cases);
 }

@@ -170,6 +170,14 @@ std::unique_ptr<File> MemoryFileSystem::CreateOutput(const std::string& path, Cr
   return std::make_unique<MemoryFile>(data, *this);
 }
 
+std::unique_ptr<File> MemoryFileSystem::CreateScratch() {
+  if (FailScratch) return nullptr;
+  ++ScratchFilesMade;
+  auto data = std::make_shared<MemoryFileData>();
+  if (ScratchFailWritesFrom) data->FailWritesFrom = ScratchFailWritesFrom;
+  return std::make_unique<MemoryFile>(data, *this);
+}
+
 std::unique_ptr<File> MemoryFileSystem::OpenForPatching(const std::string& path) {
   auto data = Find(path);
   if (!data || data->IsDirectory) return nullptr;

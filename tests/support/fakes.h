@@ -100,6 +100,8 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<File> OpenForReading(const std::string& path) override;
   bool Exists(const std::string& path) override;
   std::unique_ptr<File> CreateOutput(const std::string& path, CreateMode mode) override;
+  // A file in memory that no name reaches; ScratchFailWritesFrom plants a full disk in it.
+  std::unique_ptr<File> CreateScratch() override;
   std::unique_ptr<File> OpenForPatching(const std::string& path) override;
   bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> ListRegularFiles(const std::string& directory) override;
@@ -110,6 +112,10 @@ class MemoryFileSystem final : public FileSystem {
   // Planted as FailWritesFrom (and CannotBeCut) on every file CreateOutput makes or truncates.
   std::optional<std::int64_t> CreatedFilesFailWritesFrom;
   bool CreatedFilesCannotBeCut = false;
+  // Planted as FailWritesFrom on every scratch file; FailScratch makes none at all.
+  std::optional<std::int64_t> ScratchFailWritesFrom;
+  bool FailScratch = false;
+  int ScratchFilesMade = 0;
   // Whether files opened from now on copy between each other inside the file system
   // (File::CopyTo), as far as their planted faults let them.
   bool CopiesInside = false;

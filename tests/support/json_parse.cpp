@@ -49,6 +49,11 @@ try:
                 kind, shown = "string", v.encode("utf-8").hex()
             elif type(v) is str:
                 kind, shown = "string", v.encode("utf-8").hex()
+            elif key == "inner" and type(v) is list and all(
+                    type(link) is dict and all(type(x) in (str, int, type(None))
+                                               for x in link.values()) for link in v):
+                kind = "list"
+                shown = json.dumps(v, separators=(",", ":"), ensure_ascii=False).encode().hex()
             else:
                 raise ValueError("line %d: %s is not flat" % (number, key))
             rows.append("%d %s %s %s" % (number, key.encode("utf-8").hex(), kind, shown))
@@ -110,6 +115,7 @@ JsonValue ValueFrom(const std::string& kind, const std::string& shown) {
   if (kind == "null") return JsonNull();
   if (kind == "bool") return {JsonValue::Type::Boolean, shown};
   if (kind == "number") return {JsonValue::Type::Number, shown};
+  if (kind == "list") return {JsonValue::Type::List, FromHex(shown)};
   return JsonText(FromHex(shown));
 }
 

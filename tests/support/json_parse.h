@@ -14,9 +14,11 @@
 namespace zephran::testing {
 
 struct JsonValue {
-  enum class Type { Null, Boolean, Number, String };
+  enum class Type { Null, Boolean, Number, String, List };
   Type Kind = Type::Null;
-  std::string Text;  // "true"/"false", the decimal integer, or the string's UTF-8
+  // "true"/"false", the decimal integer, the string's UTF-8, or a list ("inner", a list of flat
+  // objects) as compact JSON
+  std::string Text;
 
   bool operator==(const JsonValue&) const = default;
 };
@@ -38,6 +40,9 @@ inline JsonValue JsonNumber(long long value) {
   return {JsonValue::Type::Number, std::to_string(value)};
 }
 inline JsonValue JsonText(std::string text) { return {JsonValue::Type::String, std::move(text)}; }
+inline JsonValue JsonList(std::string compact) {
+  return {JsonValue::Type::List, std::move(compact)};
+}
 
 using JsonObject = std::map<std::string, JsonValue>;
 
@@ -47,7 +52,8 @@ struct ParsedLines {
 };
 
 // Parses `text` strictly: UTF-8, every line (each ending in "\n") exactly one JSON object whose
-// values are null, true/false, integers or strings, no key twice.
+// values are null, true/false, integers or strings (and "inner", a list of such objects), no
+// key twice.
 ParsedLines ParseJsonLines(const std::string& text);
 
 // Standard base64 decoding, for checking the *_bytes fields.

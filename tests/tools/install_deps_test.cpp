@@ -61,8 +61,8 @@ Outcome Install(const Machine& machine, const std::string& set) {
   return outcome;
 }
 
-constexpr const char* AllTools = "cmake make g++";
-constexpr const char* Everything = "cmake make g++ libgtest-dev python3 jq time";
+constexpr const char* AllTools = "cmake make g++ zlib1g-dev";
+constexpr const char* Everything = "cmake make g++ zlib1g-dev libgtest-dev python3 jq time";
 const std::string Update = "apt-get update -qq DEBIAN_FRONTEND=\n";
 
 TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
@@ -73,7 +73,7 @@ TEST(InstallDeps, InstallsOnlyWhatIsMissingAsRootOrThroughSudo) {
     std::string Log;
   };
   const std::string installTools =
-      "apt-get install -y -qq --no-install-recommends cmake make g++ "
+      "apt-get install -y -qq --no-install-recommends cmake make g++ zlib1g-dev "
       "DEBIAN_FRONTEND=noninteractive\n";
   const std::string installTestTools =
       "apt-get install -y -qq --no-install-recommends libgtest-dev python3 jq time "

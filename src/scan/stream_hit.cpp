@@ -1,0 +1,90 @@
+#include "scan/stream_hit.h"
+
+#include "deep/inner_stream.h"
+#include "scan/block_io.h"
+#include "scan/scan_file.h"
+
+namespace zephran {
+
+namespace {
+
+constexpr std::int64_t NoStreamStep = 1;
+
+// Keeps the inflated bytes of one stream in a scratch file, made when the first bytes come.
+class ScratchSink {
+ public:
+  explicit ScratchSink(FileSystem& files) : Files_(files) {}
+
+  bool Take(std::span<const std::uint8_t> bytes) {
+    if (!File_ && !(File_ = Files_.CreateScratch())) return false;
+    const std::size_t written = File_->WriteAt(Size_, bytes);
+    Size_ += static_cast<std::int64_t>(written);
+    return written == bytes.size();
+  }
+  std::int64_t Size() const { return Size_; }
+  // The file with every byte taken; an empty one for a stream of nothing.
+  std::unique_ptr<File> Release() {
+    if (!File_) File_ = Files_.CreateScratch();
+    return std::move(File_);
+  }
+
+ private:
+  FileSystem& Files_;
+  std::unique_ptr<File> File_;
+  std::int64_t Size_ = 0;
+};
+
+}  // namespace
+
+HitOutcome RunStreamHit(RunState& run) {
+  if (run.Inner.size() >= MaxInnerDepth) return StepOn(NoStreamStep);
+  const std::int64_t start = run.ScanCursor;
+  const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
+    return ReadQuiet(run, start + offset, into);
+  };
+  ScratchSink sink(run.Files);
+  const InnerStream stream = InflateStreamAt(
+      *run.Inflate, readAt, run.FileSizeSnapshot - start,
+      [&sink](std::span<const std::uint8_t> bytes) { return sink.Take(bytes); }, run.InflateBudget);
+  const InnerLink link{.Kind = stream.Header.Kind, .Member = stream.Header.Member, .Offset = start};
+  switch (stream.Verdict) {
+    case StreamVerdict::NoStream:
+      return StepOn(NoStreamStep);
+    case StreamVerdict::TooLarge:
+      run.Out->InnerFileTooLarge(InnerFileName(run.FileName, link));
+      return StepOn(NoStreamStep);
+    case StreamVerdict::SinkFailed: {
+      // As a read that fails ends a file: what the disk could not hold is not scanned.
+      std::vector<InnerLink> inner = run.Inner;
+      inner.push_back(link);
+      run.Out->InnerFileBegins(InnerFileName(run.FileName, link), sink.Size(), inner);
+      run.Out->Failed(Failure::Read);
+      run.Out->InnerFileEnds();
+      return StepOn(NoStreamStep);
+    }
+    case StreamVerdict::Inflated:
+      break;
+  }
+  run.InflateBudget -= std::min(run.InflateBudget, stream.Size);
+  std::unique_ptr<File> inflated = sink.Release();
+  if (!inflated) {
+    std::vector<InnerLink> inner = run.Inner;
+    inner.push_back(link);
+    run.Out->InnerFileBegins(InnerFileName(run.FileName, link), 0, inner);
+    run.Out->Failed(Failure::Read);
+    run.Out->InnerFileEnds();
+    return StepOn(NoStreamStep);
+  }
+  if (const std::optional<int> runEnd = ScanInnerFile(run, std::move(inflated), link)) {
+    return EndTheRun(*runEnd);
+  }
+  return StepOn(stream.End);
+}
+
+void AppendStreamSlots(SignatureTable& table, Inflater& probe) {
+  for (std::string& signature : StreamSignatures()) {
+    table.push_back({.Signature = std::move(signature), .Stream = true, .Probe = &probe});
+  }
+}
+
+}  // namespace zephran
