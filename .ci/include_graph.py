@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-PARTS = ["run", "extract", "scan", "deep", "formats", "console"]
+PARTS = ["run", "extract", "scan", "report", "deep", "formats", "console"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The headers through which a program talks to the system; only console may include them.
 SYSTEM = re.compile(

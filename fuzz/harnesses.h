@@ -13,10 +13,10 @@
 #include "console/text.h"
 #include "input_layout.h"
 #include "oracles.h"
+#include "report/console_report.h"
 #include "run/entry.h"
 #include "run/file_list.h"
 #include "run/signature_table.h"
-#include "scan/console_report.h"
 #include "scan/executable_check.h"
 #include "support/fakes.h"
 

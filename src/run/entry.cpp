@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/json_report.h"
+#include "report/json_report.h"
 #include "run/file_list.h"
 #include "run/help_text.h"
 #include "run/kind_list.h"

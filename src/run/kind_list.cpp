@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "extract/json_text.h"
 #include "formats/kind_table.h"
+#include "report/json_text.h"
 
 namespace zephran {
 

@@ -12,8 +12,8 @@
 #include "deep/inflater.h"
 #include "deep/stream_header.h"
 #include "formats/kind.h"
-#include "scan/console_report.h"
-#include "scan/report.h"
+#include "report/console_report.h"
+#include "report/report.h"
 #include "scan/scan_window.h"
 #include "scan/signature_slot.h"
 

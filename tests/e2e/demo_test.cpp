@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
+#include "formats/kind_table.h"
 #include "support/e2e.h"
+#include "support/json_parse.h"
 
 namespace zephran::testing {
 namespace {
@@ -40,6 +43,30 @@ TEST(DemoData, HoldsOneFindOfEveryKindAndSavesThemAll) {
                                           "mus_2.mod", "mus_3.mod", "mus_4.mod", "mus_5.s3m",
                                           "mus_6.stm", "mus_7.mtm", "mus_8.mid", "mus_9.voc"};
   EXPECT_EQ(dir.Names(), saved);
+}
+
+// The second demo file holds one find of every kind of the kind table that only a switch
+// searches, and a run with /ALL finds each, the default run none of them.
+TEST(DemoData, TheSecondFileHoldsOneFindOfEveryKindSearchedOnRequest) {
+  TempDir dir;
+  const std::string command =
+      std::string(ZEPHRAN_DEMO_MORE_BINARY) + " " + (dir / "MORE.DAT").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::set<std::string> expected;
+  for (std::size_t slot = DefaultSlotCount; slot < KindTable.size(); ++slot) {
+    expected.insert(std::string(KindTable[slot].Name));
+  }
+  const RunResult all = RunProgram(dir.Path(), {"MORE.DAT", "/ALL", "/JSON"});
+  const ParsedLines parsed = ParseJsonLines(all.Output);
+  ASSERT_EQ(parsed.Error, "");
+  std::multiset<std::string> found;
+  for (const JsonObject& object : parsed.Objects) {
+    if (object.at("type").Text == "find") found.insert(object.at("kind").Text);
+  }
+  EXPECT_EQ(found, std::multiset<std::string>(expected.begin(), expected.end()));
+  const RunResult plain = RunProgram(dir.Path(), {"MORE.DAT"});
+  EXPECT_EQ(plain.Output.find("Найден"), std::string::npos) << plain.Output;
 }
 
 }  // namespace

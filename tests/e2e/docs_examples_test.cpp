@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +157,40 @@ TEST(DocsExamples, TheReadmeLineForTheLargeFileTestsSelectsThem) {
         "FuzzRegressions.EveryKeptInputPasses"}) {
     EXPECT_NE(whole.find(skipped), std::string::npos) << skipped;
   }
+}
+
+// The README's run of /ALL on the second demo file, run beside a "build" that is this build
+// directory, prints the kind lines the README shows.
+TEST(DocsExamples, TheReadmeRunOnTheSecondDemoFileShowsWhatItPrints) {
+  const std::string line = CodeBlockContaining("README.md", "zephran_demo_more demo/MORE.DAT");
+  const std::string shown = CodeBlockContaining("README.md", "Найден Impulse Tracker (IT)\n");
+  ASSERT_NE(line, "");
+  ASSERT_NE(shown, "");
+  const std::string program = ZEPHRAN_BINARY;
+  const std::string build = program.substr(0, program.rfind('/'));
+  TempDir dir;
+  std::filesystem::create_directory(dir / "demo");
+  const ShellRun run = RunShell(dir, "ln -s '" + build + "' build && " + line);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, shown);
+}
+
+// BENCHMARKS.md holds one current set of figures, first, with its date, machine and load, and
+// the older measurements below it as history.
+TEST(DocsExamples, TheBenchmarksHaveOneCurrentDatedSetAndTheHistoryBelow) {
+  std::ifstream text(std::string(ZEPHRAN_SOURCE_DIR) + "/BENCHMARKS.md");
+  std::vector<std::string> sections;
+  std::string current;
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("## ", 0) == 0) sections.push_back(line);
+    if (sections.size() == 1) current += line + "\n";
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"## Current figures", "## History"}));
+  const std::regex date("20[0-9][0-9]-[01][0-9]-[0-3][0-9]");
+  EXPECT_TRUE(std::regex_search(current, date)) << "no date";
+  EXPECT_NE(current.find("Machine:"), std::string::npos);
+  EXPECT_NE(current.find("Load:"), std::string::npos);
+  EXPECT_NE(current.find("6.4 GiB"), std::string::npos) << "the inputs' disk need";
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "extract/output_name.h"
+#include "report/console_report.h"
 #include "run/entry.h"
-#include "scan/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/wav_fixture.h"

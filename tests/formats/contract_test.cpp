@@ -13,7 +13,7 @@
 
 #include "formats/kind_table.h"
 #include "formats/mp3.h"
-#include "scan/console_report.h"
+#include "report/console_report.h"
 #include "support/au_fixture.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "scan/console_report.h"
+#include "report/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/mtm_fixture.h"

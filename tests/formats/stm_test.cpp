@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "scan/console_report.h"
+#include "report/console_report.h"
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/recognise.h"

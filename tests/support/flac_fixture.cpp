@@ -20,7 +20,8 @@ constexpr std::uint8_t VorbisCommentType = 4;
 class BitWriter {
  public:
   void Put(std::uint64_t value, unsigned count) {
-    for (unsigned bit = count; bit-- > 0;) PutBit((value >> bit) & 1);
+    // Past the value's 64 bits (warm-up samples of several channels' width), zero bits.
+    for (unsigned bit = count; bit-- > 0;) PutBit(bit < 64 && ((value >> bit) & 1) != 0);
   }
   void PutUnary(std::uint32_t zeros) {
     for (std::uint32_t i = 0; i < zeros; ++i) PutBit(0);

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "console/text.h"
+#include "report/messages.h"
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
-#include "scan/messages.h"
 #include "scan/run_state.h"
 #include "scan/spinner.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "scan/report.h"
+#include "report/report.h"
 
 namespace zephran {
 

@@ -1,6 +1,6 @@
-#include "extract/json_objects.h"
+#include "report/json_objects.h"
 
-#include "extract/json_text.h"
+#include "report/json_text.h"
 
 namespace zephran {
 

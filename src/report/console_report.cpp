@@ -1,7 +1,7 @@
-#include "scan/console_report.h"
+#include "report/console_report.h"
 
 #include "console/text.h"
-#include "scan/messages.h"
+#include "report/messages.h"
 #include "version.h"
 
 namespace zephran {

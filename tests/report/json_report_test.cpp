@@ -1,11 +1,11 @@
 // The report for scripts over the in-memory file system: faults that a real disk cannot be made
 // to show on demand, and what the console is told to do with its own output.
-#include "extract/json_report.h"
+#include "report/json_report.h"
 
 #include <gtest/gtest.h>
 
-#include "extract/json_objects.h"
 #include "faults/fault_injection.h"
+#include "report/json_objects.h"
 #include "support/json_parse.h"
 #include "support/mod_fixture.h"
 

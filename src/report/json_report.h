@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "extract/json_objects.h"
-#include "scan/report.h"
+#include "report/json_objects.h"
+#include "report/report.h"
 
 namespace zephran {
 

@@ -1,9 +1,9 @@
-#include "extract/json_report.h"
+#include "report/json_report.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "scan/messages.h"
+#include "report/messages.h"
 #include "version.h"
 
 namespace zephran {

@@ -1,4 +1,4 @@
-#include "scan/console_report.h"
+#include "report/console_report.h"
 
 #include <gtest/gtest.h>
 

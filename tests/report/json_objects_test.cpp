@@ -1,4 +1,4 @@
-#include "extract/json_objects.h"
+#include "report/json_objects.h"
 
 #include <gtest/gtest.h>
 

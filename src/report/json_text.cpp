@@ -1,4 +1,4 @@
-#include "extract/json_text.h"
+#include "report/json_text.h"
 
 #include "console/text.h"
 

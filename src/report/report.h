@@ -8,17 +8,10 @@
 #include <string_view>
 
 #include "deep/stream_header.h"
+#include "formats/executable.h"
 #include "formats/find.h"
 
 namespace zephran {
-
-enum class Packer { Pklite, Diet, Lzexe, ProPack };
-
-// What the executable check makes of a file that begins with "MZ".
-struct ExecutableNotice {
-  std::optional<Packer> NamedPacker{};
-  bool PossiblyPacked = false;  // no packer named and fewer than two relocation entries
-};
 
 // The failures that end the scan of a file: a read or a write fell short, or the file became
 // shorter than the cursor.
