@@ -607,7 +607,8 @@ std::optional<std::int64_t> NextCandidate(const OffsetReader& readAt, std::int64
                                           const HeaderSearch& search, const NextFrame& next,
                                           ChainMemo::View chains) {
   const bool remembered = !next.VariableBlocking && next.Number < RememberedNumbers;
-  const ChainMemo::View memo = chains.Space(2 + static_cast<std::int64_t>(next.Number));
+  const ChainMemo::View memo =
+      remembered ? chains.Space(2 + static_cast<std::int64_t>(next.Number)) : NoChainMemo();
   const std::int64_t last = std::min(search.Last, room - 2);
   if (search.From > last) return std::nullopt;
   std::int64_t boundary = memo.AlignedFrom(search.From, CandidateStride);
