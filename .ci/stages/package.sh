@@ -57,10 +57,10 @@ done
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
 program=$work/unpacked/usr/bin/zephran
-readelf -h "$program" | grep -q 'Type: *DYN' || { echo "zephran is no PIE" >&2; exit 1; }
-readelf -lW "$program" | grep -q GNU_RELRO || { echo "zephran has no RELRO segment" >&2; exit 1; }
-readelf -dW "$program" | grep -q 'BIND_NOW' || { echo "zephran is not bound now" >&2; exit 1; }
-readelf -sW "$program" | grep -q __stack_chk_fail || { echo "zephran has no stack protector" >&2; exit 1; }
+readelf -h "$program" | grep 'Type: *DYN' >/dev/null || { echo "zephran is no PIE" >&2; exit 1; }
+readelf -lW "$program" | grep GNU_RELRO >/dev/null || { echo "zephran has no RELRO segment" >&2; exit 1; }
+readelf -dW "$program" | grep 'BIND_NOW' >/dev/null || { echo "zephran is not bound now" >&2; exit 1; }
+readelf -sW "$program" | grep __stack_chk_fail >/dev/null || { echo "zephran has no stack protector" >&2; exit 1; }
 echo "fortify, stack protector, relro, now and PIE"
 
 echo "-- manual pages: mandoc -Tlint and groff warnings"
@@ -79,9 +79,12 @@ if [ -n "$tags" ]; then
   echo "$tags" >&2
   exit 1
 fi
-# The one override the package carries, for a tag that its own text calls a false positive here.
-overridden=$(lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep '^O: ' || true)
-[ "$overridden" = "O: zephran: hardening-no-fortify-functions [usr/bin/zephran]" ] ||
+# The two overrides the package carries (tools/lintian/zephran says why): a tag that its own
+# text calls a false positive here, and the bug to close that a package outside Debian lacks.
+overridden=$(lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep '^O: ' | sort || true)
+expected_overrides="O: zephran: hardening-no-fortify-functions [usr/bin/zephran]
+O: zephran: initial-upload-closes-no-bugs [usr/share/doc/zephran/changelog.Debian.gz:1]"
+[ "$overridden" = "$expected_overrides" ] ||
   { echo "lintian overrides: $overridden" >&2; exit 1; }
 echo "lintian: clean"
 

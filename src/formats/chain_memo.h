@@ -15,9 +15,9 @@ namespace zephran {
 // VOC blocks to the chain's end, IT compressed sample blocks ItBlocksPerJump blocks at a time,
 // FLAC metadata blocks to the audio and to the first comment block with a title, the CRCs of
 // the aligned blocks of Ogg pages, MPEG audio frames to the end of the stream and (on the side)
-// APE tag items to the footer.
-enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, Mp3 };
-inline constexpr std::size_t ChainKindCount = 6;
+// APE tag items to the footer, IFF chunks IffChunksPerJump chunks at a time.
+enum class ChainKind { Midi, Voc, ItBlocks, FlacMetadata, OggPages, Mp3, IffChunks };
+inline constexpr std::size_t ChainKindCount = 7;
 
 // Where a walk that reaches a given block of the file under scan ends: the walk from a block
 // depends only on the bytes from there on and the size snapshot, so hits whose chains join

@@ -1,6 +1,7 @@
 #include "formats/iff.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 
@@ -49,33 +50,121 @@ struct ChunksFound {
   std::optional<std::vector<std::uint8_t>> Name;
 };
 
-// The chunks from the first one to `formEnd`; nullopt when a read falls short.
+// What a run of chunks holds of what a walk looks for: a header chunk of any sound form (COMM
+// or VHDR, whatever the form of the walk, since walks of different forms share the memo) and
+// a NAME.
+struct ChunkMarks {
+  int Headers = 0;
+  int Names = 0;
+};
+
+// The memo holds three tables in one, by key: where the chunk IffChunksPerJump chunks on from
+// a chunk begins, when the chunks between hold neither a header chunk nor a NAME, no NAME, or
+// no header chunk. Each table serves the walks that still look for what its chunks lack.
+constexpr std::int64_t TableKeyStride = std::int64_t{1} << 60;
+enum class ChunkTable : std::int64_t { Quiet = 0, Nameless = 1, Headerless = 2 };
+
+std::int64_t KeyOf(std::int64_t at, ChunkTable table) {
+  return at + static_cast<std::int64_t>(table) * TableKeyStride;
+}
+
+// The table whose jumps a walk that has found what `found` says may take; nullopt when it looks
+// for nothing more.
+std::optional<ChunkTable> TableFor(const ChunksFound& found) {
+  if (!found.Required) return found.Name ? ChunkTable::Headerless : ChunkTable::Quiet;
+  if (!found.Name) return ChunkTable::Nameless;
+  return std::nullopt;
+}
+
+// The last IffChunksPerJump chunks a walk stepped over one by one, to remember where a jump
+// from the first of them lands.
+class SteppedChunks {
+ public:
+  void Step(std::int64_t at, ChunkMarks marks) {
+    const auto slot = static_cast<std::size_t>(Steps_ % IffChunksPerJump);
+    if (Steps_ >= IffChunksPerJump) {
+      Marks_.Headers -= Ring_[slot].Marks.Headers;
+      Marks_.Names -= Ring_[slot].Marks.Names;
+    }
+    Ring_[slot] = {at, marks};
+    Marks_.Headers += marks.Headers;
+    Marks_.Names += marks.Names;
+    ++Steps_;
+  }
+  // After a jump the chunks stepped before it are no run with the chunks after it.
+  void Restart() {
+    Steps_ = 0;
+    Marks_ = {};
+  }
+  // Remembers where the run of the last IffChunksPerJump chunks ends (`next`), in each table
+  // whose chunks it fits.
+  void RememberRun(const ChainMemo::View& chains, std::int64_t next) const {
+    if (Steps_ < IffChunksPerJump) return;
+    const std::int64_t first = Ring_[static_cast<std::size_t>(Steps_ % IffChunksPerJump)].At;
+    if (Marks_.Headers == 0 && Marks_.Names == 0) {
+      chains.Remember(KeyOf(first, ChunkTable::Quiet), next);
+    }
+    if (Marks_.Names == 0) chains.Remember(KeyOf(first, ChunkTable::Nameless), next);
+    if (Marks_.Headers == 0) chains.Remember(KeyOf(first, ChunkTable::Headerless), next);
+  }
+
+ private:
+  struct Stepped {
+    std::int64_t At = 0;
+    ChunkMarks Marks;
+  };
+  std::array<Stepped, IffChunksPerJump> Ring_{};
+  std::int64_t Steps_ = 0;
+  ChunkMarks Marks_;
+};
+
+// The first IffMaxChunksMeasured chunks from the first one to `formEnd`, until the required
+// chunk and a NAME are found; nullopt when a read falls short. Where an earlier walk found no
+// chunk of what this one looks for in the next IffChunksPerJump chunks, and they end inside this
+// form and within the bound, the walk jumps over them.
 std::optional<ChunksFound> WalkChunks(const OffsetReader& readAt, std::int64_t formEnd,
-                                      std::string_view required) {
+                                      std::string_view required, const ChainMemo::View& chains) {
   ChunksFound found;
+  SteppedChunks stepped;
   std::int64_t at = FirstChunk;
-  for (int walked = 0; walked < IffMaxChunksWalked && at + ChunkHeaderSize <= formEnd; ++walked) {
+  for (std::int64_t walked = 0; walked < IffMaxChunksMeasured && at + ChunkHeaderSize <= formEnd;
+       ++walked) {
+    const std::optional<ChunkTable> table = TableFor(found);
+    if (!table) break;
+    if (const auto known = chains.Find(KeyOf(at, *table));
+        known && *known && **known <= formEnd &&
+        walked + IffChunksPerJump <= IffMaxChunksMeasured) {
+      at = **known;
+      walked += IffChunksPerJump - 1;
+      stepped.Restart();
+      continue;
+    }
     ChunkHeader chunk;
     if (readAt(at, chunk.Span())) return std::nullopt;
     const std::uint32_t length = chunk.Be32<4>();
     const std::int64_t dataEnd = at + ChunkHeaderSize + length;
     if (dataEnd > formEnd) break;
     const FourCc id = chunk.Field<0, 4>();
+    const ChunkMarks marks{.Headers = IsId(id, "COMM") || IsId(id, "VHDR"),
+                           .Names = IsId(id, "NAME")};
     if (IsId(id, required)) {
       found.Required = true;
-    } else if (IsId(id, "NAME") && !found.Name) {
+    } else if (marks.Names && !found.Name) {
       std::vector<std::uint8_t> name(std::min<std::size_t>(length, IffTitleMaxWidth));
       if (readAt(at + ChunkHeaderSize, name)) return std::nullopt;
       found.Name = std::move(name);
     }
+    stepped.Step(at, marks);
     at = dataEnd + (length & 1);  // an odd length is followed by a pad byte
+    stepped.RememberRun(chains, at);
   }
   return found;
 }
 
 }  // namespace
 
-std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room) {
+std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View chains) {
   FormHeader header;
   if (readAt(0, header.Span())) return std::nullopt;
   const FormType* form = SoundFormOf(header.Field<8, 4>());
@@ -86,13 +175,13 @@ std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room)
   const std::int64_t size = formEnd == room ? formEnd : formEnd + (formEnd & 1);
   if (size > room) return std::nullopt;
 
-  std::optional<ChunksFound> chunks = WalkChunks(readAt, formEnd, form->RequiredChunk);
+  std::optional<ChunksFound> chunks = WalkChunks(readAt, formEnd, form->RequiredChunk, chains);
   if (!chunks || !chunks->Required) return std::nullopt;
   return IffFind{.Size = size, .Form = form->Form, .Title = std::move(chunks->Name)};
 }
 
 Recognised RecogniseIff(const Hit& hit) {
-  std::optional<IffFind> iff = MeasureIff(hit.ReadAt, hit.Room);
+  std::optional<IffFind> iff = MeasureIff(hit.ReadAt, hit.Room, hit.Chains);
   if (!iff) return Dropped();
   Find find{
       .Kind = IffKindLine(iff->Form), .Extension = IffExtension(iff->Form), .Size = iff->Size};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/chain_memo.h"
 #include "formats/kind.h"
 #include "formats/offset_reader.h"
 #include "formats/strict.h"
@@ -51,9 +52,17 @@ constexpr std::string_view IffExtension(IffForm form) {
   return ".aiff";
 }
 
-// Real sound files hold a handful of chunks; the bound keeps a crafted form of millions of
-// empty chunks, found again at each "FORM" inside it, from costing a read per chunk each time.
+// Real sound files hold a handful of chunks; the bound keeps the /STRICT walk over a crafted
+// form of millions of empty chunks, found again at each "FORM" inside it, from costing a read
+// per chunk each time.
 inline constexpr int IffMaxChunksWalked = 1024;
+
+// The chunks a remembered jump of the measure's walk crosses, and the chunks the measure walks
+// at most: sixteen times the chunks /STRICT walks, far beyond what real files hold, and a
+// bound that keeps crafted forms inside forms, each walking the chunks of all the forms after
+// it, from costing more than a few hundred steps and jumps per hit.
+inline constexpr std::int64_t IffChunksPerJump = 64;
+inline constexpr std::int64_t IffMaxChunksMeasured = std::int64_t{16} * 1024;
 
 struct IffFind {
   std::int64_t Size = 0;
@@ -73,12 +82,17 @@ struct IffFind {
 // The chunks are walked from offset 12, each an id, a 32-bit big-endian length and its data,
 // padded to even. The walk stays inside the FORM length: it ends at a chunk whose header or
 // data would run past the form's end, which then counts as not there, and after at most
-// IffMaxChunksWalked chunks. The form must hold COMM (AIFF, AIFF-C) or VHDR (8SVX) among the
+// IffMaxChunksMeasured chunks. The form must hold COMM (AIFF, AIFF-C) or VHDR (8SVX) among the
 // chunks walked; the first NAME among them gives the title.
+//
+// `chains` remembers, for chunks that walks stepped from, where the chunk IffChunksPerJump
+// chunks on begins when the chunks between hold no header chunk or no NAME, so that hits
+// whose forms share a long run of chunks (crafted forms inside forms) cross it in jumps.
 //
 // nullopt when the hit is dropped: another form type, no required chunk, a form too long for
 // the file, or a read that falls short.
-std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room);
+std::optional<IffFind> MeasureIff(const OffsetReader& readAt, std::int64_t room,
+                                  ChainMemo::View chains = NoChainMemo());
 
 // The form at a hit, with the kind line, extension and title its form type and NAME give.
 Recognised RecogniseIff(const Hit& hit);

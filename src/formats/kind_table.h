@@ -185,6 +185,7 @@ inline constexpr auto KindTable = std::to_array<KindRow>({
      .Extension = ".aiff",
      .Kind = AiffKind,
      .Step = IffStep,
+     .Chains = ChainKind::IffChunks,
      .Strict = StrictIff},
     {.Name = "AU",
      .Signature = ".snd",

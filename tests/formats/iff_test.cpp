@@ -194,18 +194,69 @@ TEST(MeasureIff, TheTitleIsTheFirstNameChunkInsideTheForm) {
   for (const MeasureCase& row : cases) Check(row);
 }
 
-TEST(MeasureIff, TheChunkWalkIsBounded) {
-  const auto afterEmptyChunks = [](int count) {
-    IffFixture fixture{.Chunks = std::vector<IffChunk>(count, IffChunk{.Id = "APPL"})};
+// The walk goes as far as the FORM length, up to its bound: a common chunk or a name after
+// thousands of other chunks is found, one past the form's end or the bound is not.
+TEST(MeasureIff, TheChunkWalkGoesToTheEndOfTheFormUpToItsBound) {
+  const auto afterEmptyChunks = [](std::int64_t count) {
+    IffFixture fixture{
+        .Chunks = std::vector<IffChunk>(static_cast<std::size_t>(count), IffChunk{.Id = "APPL"})};
     fixture.Chunks.push_back(AiffComm());
     return fixture.Build();
   };
-  const auto justInside = afterEmptyChunks(IffMaxChunksWalked - 1);
+  const auto lastWithin = afterEmptyChunks(IffMaxChunksMeasured - 1);
+  constexpr int Many = 5000;
+  const std::vector<IffChunk> empty(Many, IffChunk{.Id = "APPL"});
+  IffFixture late{.Chunks = empty};
+  late.Chunks.push_back(AiffComm());
+  IffFixture named{.Chunks = empty};
+  named.Chunks.insert(named.Chunks.begin(), AiffComm());
+  named.Chunks.push_back(Name("far"));
+  const std::vector<std::uint8_t> lateBytes = late.Build();
+  IffFixture outside = late;
+  outside.StoredFormLength = static_cast<std::uint32_t>(4 + Many * 8 + 8);  // COMM's header only
+  const std::vector<std::uint8_t> namedBytes = named.Build();
   const MeasureCase cases[] = {
-      {"COMM as the last chunk the walk reads", justInside, Found(justInside, IffForm::Aiff)},
-      {"COMM one chunk beyond the bound", afterEmptyChunks(IffMaxChunksWalked), std::nullopt},
+      {"COMM after 5,000 chunks", lateBytes, Found(lateBytes, IffForm::Aiff)},
+      {"NAME after 5,000 chunks", namedBytes, Found(namedBytes, IffForm::Aiff, Text("far"))},
+      {"COMM cut off by the FORM length", Then(outside.Build(), Junk), std::nullopt},
+      {"COMM as the last chunk within the bound", lastWithin, Found(lastWithin, IffForm::Aiff)},
+      {"COMM one chunk beyond the bound", afterEmptyChunks(IffMaxChunksMeasured), std::nullopt},
   };
   for (const MeasureCase& row : cases) Check(row);
+}
+
+// Crafted forms inside forms: 20-byte chunks, each holding a "FORM" header whose form runs to
+// the end of the file, where the one common chunk is. Every hit walks the chunks of all the
+// forms after it; with the memo, each steps at most IffChunksPerJump chunks before it joins the
+// runs remembered and jumps, with the same finds.
+TEST(MeasureIff, HitsOnFormsThatShareTheirChunksCrossThemInJumps) {
+  constexpr std::size_t Forms = 3000;
+  constexpr std::size_t Unit = 20;  // "APPL", length 12, then "FORM", its length, "AIFF"
+  const std::vector<std::uint8_t> comm = IffFixture{.Chunks = {AiffComm()}}.Build();
+  const std::size_t size = Forms * Unit + comm.size() - 12;
+  ByteBuilder file;
+  for (std::size_t form = 0; form < Forms; ++form) {
+    const std::size_t hit = form * Unit + 8;
+    file.Ascii("APPL").Be32(12).Ascii("FORM").Be32(static_cast<std::uint32_t>(size - hit - 8));
+    file.Ascii("AIFF");
+  }
+  const std::vector<std::uint8_t> bytes =
+      file.Append(std::vector<std::uint8_t>(comm.begin() + 12, comm.end())).Build();
+  ASSERT_EQ(bytes.size(), size);
+  ChainMemo memo;
+  std::size_t reads = 0;
+  const std::size_t budget = Forms * (4 + 2 * IffChunksPerJump) + Forms;
+  for (std::size_t form = 0; form < Forms; ++form) {
+    const auto hit = static_cast<std::int64_t>(form * Unit + 8);
+    const std::vector<std::uint8_t> rest(bytes.begin() + hit, bytes.end());
+    const std::optional<IffFind> find =
+        MeasureIff(BudgetedReaderOver(rest, budget, reads), SizeOf(rest), memo.From(hit));
+    ASSERT_TRUE(find) << form;
+    EXPECT_EQ(find->Size, SizeOf(rest)) << form;
+  }
+  EXPECT_EQ(Measure(std::vector<std::uint8_t>(bytes.begin() + 8, bytes.end()))->Size,
+            SizeOf(bytes) - 8)
+      << "the same without the memo";
 }
 
 TEST(MeasureIff, SizesBeyondFourGibibytesDoNotWrap) {
