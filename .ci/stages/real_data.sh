@@ -4,7 +4,8 @@
 # as they play the originals (tools/realdata/README.md). Runs after .ci/run has built build/.
 #
 # Modes: the default kinds without switches, every kind with "/ALL", and both again with
-# "/STRICT". probe.py tries each switch on a tiny file first: a switch that does not work fails
+# "/STRICT", and the deep step: the sounds of real pk3 files and of gzip members and zlib streams
+# built from them, looked into with "/DEEP /ALL" (deep_check.py). probe.py tries each switch on a tiny file first: a switch that does not work fails
 # the stage at once, so no mode can pass without having run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -45,3 +46,8 @@ echo "real_data: modes $modes; kind switches beyond the eight: ${new[*]}"
 PYTHON="$python" bash tools/realdata/fetch.sh
 "$python" tools/realdata/check.py --program "$program" --modes "$modes" \
   --new-switches "$(IFS=,; echo "${new[*]}")"
+
+echo "real_data: deep step: /DEEP /ALL on the pk3 files of openarena-data and nexuiz-data"
+PYTHON="$python" bash tools/realdata/fetch.sh deep
+"$python" tools/realdata/deep_check.py --program "$program" \
+  --cache "${REALDATA_CACHE:-.cache/realdata}"

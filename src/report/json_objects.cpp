@@ -57,13 +57,14 @@ std::string JsonQuestionLine(std::string_view about, std::string_view name) {
 }
 
 std::string JsonSavedLine(const JsonSaved& saved) {
-  return JsonLine("saved")
-      .String("name", saved.Name)
+  JsonLine line("saved");
+  line.String("name", saved.Name)
       .Boolean("complete", saved.Complete)
       .Text("path", "path_bytes", saved.Path)
       .Number("offset", saved.Offset)
-      .String("kind", saved.Kind)
-      .Finish();
+      .String("kind", saved.Kind);
+  if (!saved.Inner.empty()) line.Json("inner", InnerList(saved.Inner));
+  return line.Finish();
 }
 
 std::string JsonErrorLine(std::string_view message, std::string_view path) {

@@ -48,6 +48,7 @@ struct JsonSaved {
   std::string_view Path;  // the find's: scanned file, offset and short kind name
   std::int64_t Offset = 0;
   std::string_view Kind;
+  std::span<const InnerLink> Inner{};  // the streams to the find's inner file, when it lies in one
 };
 std::string JsonSavedLine(const JsonSaved& saved);
 

@@ -153,7 +153,8 @@ void JsonReport::Saved(std::string_view name) {
                             .Complete = !SaveFellShort_,
                             .Path = Path_,
                             .Offset = Find_.Offset,
-                            .Kind = Find_.Kind}));
+                            .Kind = Find_.Kind,
+                            .Inner = Inner_}));
   ++Totals_.Saved;
   if (!SaveFellShort_) Totals_.BytesSaved += Find_.Size;
   KeepBreakLineCurrent();

@@ -139,14 +139,14 @@ TEST(DeepRun, AZipInsideAZipIsNamedEntryByEntry) {
                             R"({"container":"zip","member":"theme.wav","offset":0}])";
   std::vector<std::string> files;
   for (const JsonObject& object : lines.Objects) {
-    if (object.at("type").Text != "file" && object.at("type").Text != "find") continue;
+    if (object.at("type").Text == "begin" || object.at("type").Text == "end") continue;
     EXPECT_EQ(object.at("path"), JsonText("GAME.PK3"));
     const auto inner = object.find("inner");
     files.push_back(object.at("type").Text + " " +
                     (inner == object.end() ? "" : inner->second.Text));
   }
-  EXPECT_EQ(files,
-            (std::vector<std::string>{"file ", "file " + music, "file " + theme, "find " + theme}));
+  EXPECT_EQ(files, (std::vector<std::string>{"file ", "file " + music, "file " + theme,
+                                             "find " + theme, "saved " + theme}));
   EXPECT_EQ(run.Fake.Files.Contents("mus_0.wav"), LargeWave);
 }
 

@@ -7,6 +7,8 @@
 #
 #   tools/realdata/fetch.sh            cache in .cache/realdata of the checkout
 #   REALDATA_CACHE=/some/dir tools/realdata/fetch.sh
+#   tools/realdata/fetch.sh deep       only the packages of the /DEEP check (pk3 files of
+#                                      deflated sounds), downloaded and unpacked, not collected
 #
 # Layout of the cache:
 #   debs/       the downloaded .deb files (kept, so a second run downloads nothing)
@@ -40,7 +42,10 @@ more_packages=(
   bugsquish         # WAV whose RIFF length counts the header alone
   teeworlds-data    # WavPack
 )
+# Games whose sounds sit in pk3 files (zip archives of deflated Ogg and WAV entries).
+deep_packages=(openarena-data nexuiz-data)
 packages=("${spec_packages[@]}" "${more_packages[@]}")
+[ "${1:-}" = deep ] && packages=("${deep_packages[@]}")
 
 # As root apt would hand the download to its unprivileged user, who cannot write the cache.
 download=(apt-get download -qq)
@@ -67,8 +72,10 @@ for package in "${packages[@]}"; do
   fi
 done
 
-PYTHONDONTWRITEBYTECODE=1 "${PYTHON:-python3}" "$here/collect.py" "$cache" \
-  "${spec_packages[@]}" -- "${more_packages[@]}"
+if [ "${1:-}" != deep ]; then
+  PYTHONDONTWRITEBYTECODE=1 "${PYTHON:-python3}" "$here/collect.py" "$cache" \
+    "${spec_packages[@]}" -- "${more_packages[@]}"
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "fetch: skipped, not in the archive: ${missing[*]}"
 fi
