@@ -115,4 +115,4 @@ if grep -q 'No tests were found' "$log/command_2.log"; then
   exit 1
 fi
 grep -E '^[0-9]+% tests passed' "$log/command_2.log"
-echo "clean_root: both README commands pass on a bare Debian root"
+echo "clean_root: the Quick start commands of the README pass on a bare Debian root"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Windows stage: cross-builds zephran.exe and the test suite with MinGW-w64 (Release, -Werror),
-# runs the suite and the demo runs under Wine, and packs the release artefact
+# runs the suite, the demo runs and a console session under Wine, and packs the release artefact
 # zephran-<version>-win64.zip (the program, the manual as HTML, LICENSE) into out/.
 #
 #   .ci/stages/windows.sh [build dir]     # default build-win64
@@ -17,6 +17,7 @@ command -v wine >/dev/null || need+=(wine)
 command -v zip >/dev/null || need+=(zip)
 command -v unzip >/dev/null || need+=(unzip)
 command -v mandoc >/dev/null || need+=(mandoc)
+command -v python3 >/dev/null || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
@@ -24,7 +25,7 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${ZEPHRAN_JOBS:-$(nproc)}  # ZEPHRAN_JOBS caps it on a shared machine
 work=$(mktemp -d)
 # Wine runs without a display and keeps its Windows tree in a throwaway prefix; its server is
 # stopped before the prefix goes.
@@ -61,6 +62,10 @@ for program in zephran zephran_demo; do
   chmod +x "$runners/$program"
 done
 bash .ci/stages/demo_identity.sh "$runners"
+
+echo "-- a console under Wine (a pseudo-terminal): a typed answer, colours, Ctrl-C"
+wine "$build/zephran_demo.exe" "$work/DEMO.DAT" >/dev/null
+python3 .ci/wine_console.py "$build/zephran.exe" "$work/DEMO.DAT"
 
 echo "-- release artefact"
 banner=$(wine "$build/zephran.exe" --version </dev/null)

@@ -104,7 +104,43 @@ struct BlockAdvance {
 // Built when the program starts where a compiler cannot evaluate the loops at compile time.
 const BlockAdvance OggBlockAdvance;
 
+// The same for the 16-bit CRC past FlacCrcBlockSize zero bytes.
+struct Block16Advance {
+  std::array<std::array<std::uint16_t, 256>, 2> Table{};
+
+  constexpr Block16Advance() {
+    const auto& t = Crc16Tables.Table;
+    std::array<std::uint16_t, 16> bits{};
+    for (std::size_t bit = 0; bit < 16; ++bit) {
+      auto crc = static_cast<std::uint16_t>(1u << bit);
+      for (std::size_t zeros = 0; zeros < FlacCrcBlockSize; zeros += 8) {
+        crc = static_cast<std::uint16_t>(t[7][crc >> 8] ^ t[6][crc & 0xFF]);
+      }
+      bits[bit] = crc;
+    }
+    for (std::size_t position = 0; position < 2; ++position) {
+      for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint16_t sum = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          if (byte >> bit & 1) sum = static_cast<std::uint16_t>(sum ^ bits[8 - 8 * position + bit]);
+        }
+        Table[position][byte] = sum;
+      }
+    }
+  }
+
+  std::uint16_t Advance(std::uint16_t crc) const {
+    return static_cast<std::uint16_t>(Table[0][crc >> 8] ^ Table[1][crc & 0xFF]);
+  }
+};
+
+const Block16Advance FlacBlockAdvance;
+
 }  // namespace
+
+std::uint16_t FlacCrc16AppendBlock(std::uint16_t crc, std::uint16_t blockCrc) {
+  return static_cast<std::uint16_t>(FlacBlockAdvance.Advance(crc) ^ blockCrc);
+}
 
 std::uint32_t OggCrc32AppendBlock(std::uint32_t crc, std::uint32_t blockCrc) {
   return OggBlockAdvance.Advance(crc) ^ blockCrc;

@@ -3,6 +3,7 @@
 // piece by piece; the CRC of bytes followed by their own big-endian CRC is 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,5 +22,10 @@ std::uint8_t FlacCrc8(std::span<const std::uint8_t> bytes, std::uint8_t crc = 0)
 
 // FLAC frame CRC-16: polynomial 8005h.
 std::uint16_t FlacCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc = 0);
+
+// The FLAC CRC-16 of bytes A followed by a block B of FlacCrcBlockSize bytes, from the CRC of A
+// and the CRC of B alone.
+inline constexpr std::size_t FlacCrcBlockSize = 1024;
+std::uint16_t FlacCrc16AppendBlock(std::uint16_t crc, std::uint16_t blockCrc);
 
 }  // namespace zephran

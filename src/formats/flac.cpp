@@ -518,7 +518,34 @@ bool SkipSubframe(BitReader& bits, std::uint32_t blockSize, unsigned sampleBits)
 enum class Parsed { Whole, Invalid, OutOfBytes };
 
 // Walks a frame's subframes to find its length; the CRC-16 at its end must hold.
-Parsed ParseFrameLength(BitReader& bits, const FrameHeader& header, std::size_t& length) {
+// The memo's key space for the CRCs of the aligned blocks of frames: beyond the metadata walks
+// and the remembered frame numbers.
+constexpr std::int64_t FrameBlockKeys = 40;
+
+// The CRC-16 of a frame that starts at `start`, summed from the CRCs of its aligned blocks of
+// FlacCrcBlockSize bytes, each remembered while the window stands: the frames of crafted hits
+// overlap, one hit's frame the bytes of many later hits.
+std::uint16_t FrameCrc(std::span<const std::uint8_t> frame, std::int64_t start,
+                       ChainMemo::View chains) {
+  constexpr auto BlockSize = std::int64_t{FlacCrcBlockSize};
+  const ChainMemo::View blocks = chains.Space(FrameBlockKeys);
+  const auto size = static_cast<std::int64_t>(frame.size());
+  std::int64_t block = blocks.AlignedFrom(start, BlockSize) - start;
+  if (block + BlockSize > size) return FlacCrc16(frame);
+  std::uint16_t crc = FlacCrc16(frame.first(static_cast<std::size_t>(block)));
+  for (; block + BlockSize <= size; block += BlockSize) {
+    std::optional<std::int64_t> blockCrc = blocks.FindFact(start + block);
+    if (!blockCrc) {
+      blockCrc = FlacCrc16(frame.subspan(static_cast<std::size_t>(block), FlacCrcBlockSize));
+      blocks.RememberFact(start + block, *blockCrc);
+    }
+    crc = FlacCrc16AppendBlock(crc, static_cast<std::uint16_t>(*blockCrc));
+  }
+  return FlacCrc16(frame.subspan(static_cast<std::size_t>(block)), crc);
+}
+
+Parsed ParseFrameLength(BitReader& bits, const FrameHeader& header, std::int64_t start,
+                        ChainMemo::View chains, std::size_t& length) {
   bits.Skip(header.Size * 8);
   for (unsigned channel = 0; channel < header.Channels; ++channel) {
     const bool side = (header.Layout == ChannelLayout::LeftSide && channel == 1) ||
@@ -532,15 +559,15 @@ Parsed ParseFrameLength(BitReader& bits, const FrameHeader& header, std::size_t&
   length = bits.BytesUsed() + 2;
   const std::span<const std::uint8_t> frame = bits.First(length);
   if (frame.empty()) return Parsed::OutOfBytes;
-  return FlacCrc16(frame) == 0 ? Parsed::Whole : Parsed::Invalid;
+  return FrameCrc(frame, start, chains) == 0 ? Parsed::Whole : Parsed::Invalid;
 }
 
 // The frame's end by its subframes, read up to FlacMaxFrameBytes.
 std::optional<std::int64_t> FrameEndBySubframes(ReadAhead& stream, std::int64_t start,
-                                                const FrameHeader& header) {
+                                                const FrameHeader& header, ChainMemo::View chains) {
   BitReader bits(stream, start, VerbatimFrameBound(header), FlacMaxFrameBytes);
   std::size_t length = 0;
-  if (ParseFrameLength(bits, header, length) != Parsed::Whole) return std::nullopt;
+  if (ParseFrameLength(bits, header, start, chains, length) != Parsed::Whole) return std::nullopt;
   return start + std::int64_t(length);
 }
 
@@ -698,7 +725,7 @@ std::optional<FlacFind> MeasureFlac(const OffsetReader& readAt, std::int64_t roo
     if (!last) {
       frameEnd = FrameEndByNextHeader(readAt, room, end, *header, info, following, chains);
     }
-    if (!frameEnd) frameEnd = FrameEndBySubframes(stream, end, *header);
+    if (!frameEnd) frameEnd = FrameEndBySubframes(stream, end, *header, chains);
     if (!frameEnd) break;
     end = *frameEnd;
     samples = samplesAfter;

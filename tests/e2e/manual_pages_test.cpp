@@ -91,7 +91,9 @@ TEST(UserGuides, NameTheSwitchOfEveryKind) {
     const std::string text = ReadText(std::string(ZEPHRAN_SOURCE_DIR) + "/" + guide);
     ASSERT_FALSE(text.empty());
     for (const KindRow& row : KindTable) {
-      const std::string quoted = "`" + std::string(row.Switches[0]) + "`";
+      // Appended piece by piece: GCC 12 at -O3 takes `"`" + std::string` for an overlapping copy.
+      std::string quoted = "`";
+      quoted.append(row.Switches[0]).append("`");
       EXPECT_NE(text.find(quoted), std::string::npos) << "name " << quoted << " in " << guide;
     }
   }

@@ -59,7 +59,10 @@ TEST(PackageFiles, TheDescriptionNamesEveryKindOfTheKindTable) {
   const std::string description = CpackValue("CPACK_PACKAGE_DESCRIPTION");
   ASSERT_NE(description, "");
   for (const KindRow& row : KindTable) {
-    EXPECT_NE(description.find("(" + std::string(row.Name) + ")"), std::string::npos) << row.Name;
+    // Appended piece by piece: GCC 12 at -O3 takes `"(" + std::string` for an overlapping copy.
+    std::string named = "(";
+    named.append(row.Name).append(")");
+    EXPECT_NE(description.find(named), std::string::npos) << row.Name;
   }
 }
 

@@ -71,5 +71,24 @@ TEST(Crc, BytesFollowedByTheirOwnBigEndianCrcSumToZero) {
   EXPECT_NE(FlacCrc16(bytes), 0u);
 }
 
+// A long range summed from the CRCs of its blocks comes to the CRC of the whole, for bytes
+// before the blocks of any length and several blocks in a row.
+TEST(Crc, BlocksAppendedByTheirOwnCrcsSumToTheWhole) {
+  for (const std::size_t before : {0, 1, 7, 1000}) {
+    SCOPED_TRACE(before);
+    const std::vector<std::uint8_t> bytes = RandomBytes(before + 3 * 1024, 11);
+    const std::span<const std::uint8_t> all = bytes;
+    std::uint32_t ogg = OggCrc32(all.first(before));
+    std::uint16_t flac = FlacCrc16(all.first(before));
+    for (std::size_t block = 0; block < 3; ++block) {
+      const auto blockBytes = all.subspan(before + block * 1024, 1024);
+      ogg = OggCrc32AppendBlock(ogg, OggCrc32(blockBytes));
+      flac = FlacCrc16AppendBlock(flac, FlacCrc16(blockBytes));
+    }
+    EXPECT_EQ(ogg, SlowOggCrc32(all));
+    EXPECT_EQ(flac, SlowFlacCrc16(all));
+  }
+}
+
 }  // namespace
 }  // namespace zephran::testing

@@ -227,9 +227,13 @@ TEST(StrictXm, EachFieldOutOfRangeBreaksItsRule) {
   constexpr std::size_t SampleLoopLengthAt = SampleAt + 8;
   constexpr std::size_t SampleVolumeAt = SampleAt + 12;
   constexpr std::size_t SampleTypeAt = SampleAt + 14;
-  const auto withSamples = [](std::size_t count) {
-    return XmFixture{.Instruments = {{.Samples = std::vector<XmSample>(count, {.Length = 10})}}}
-        .Build();
+  // A copy of one fixture: GCC 12 at -O3 warns of an uninitialized pattern when the lambda
+  // builds its own.
+  const XmFixture plain{};
+  const auto withSamples = [&plain](std::size_t count) {
+    XmFixture fixture = plain;
+    fixture.Instruments.front().Samples.assign(count, XmSample{.Length = 10});
+    return fixture.Build();
   };
   // Values players load and play, each of which an earlier rule refused.
   const StrictCase played[] = {

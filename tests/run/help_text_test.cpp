@@ -26,7 +26,9 @@ TEST(HelpText, ListsEveryKindSwitchOfTheKindTableWithItsNameAndWhetherItIsADefau
     SCOPED_TRACE(row.Switches[0]);
     const std::string line = LineOf(help, row.Switches[0]);
     ASSERT_NE(line, "") << help;
-    EXPECT_NE(line.find(" " + std::string(row.Name)), std::string::npos) << line;
+    std::string named = " ";  // appended: GCC 12 at -O3 misreads `" " + std::string`
+    named.append(row.Name);
+    EXPECT_NE(line.find(named), std::string::npos) << line;
     EXPECT_EQ(line.ends_with(" *"), slot < DefaultSlotCount) << line;
   }
   EXPECT_NE(LineOf(help, AllKindsSwitch[0]), "");

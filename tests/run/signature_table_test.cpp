@@ -101,8 +101,13 @@ TEST(KindTable, EveryRowIsComplete) {
     const KindRow& row = KindTable[slot];
     SCOPED_TRACE(::testing::Message() << "slot " << slot + 1 << " (" << row.Name << ")");
     EXPECT_FALSE(row.Name.empty());
-    EXPECT_EQ(row.Switches[0], "/" + std::string(row.Name)) << "the switch is the kind's name";
-    EXPECT_EQ(row.Switches[1], "/" + Lower(row.Name)) << "and its lower-case spelling";
+    // Appended piece by piece: GCC 12 at -O3 takes `"/" + std::string` for an overlapping copy.
+    std::string upper = "/";
+    upper.append(row.Name);
+    std::string lower = "/";
+    lower.append(Lower(row.Name));
+    EXPECT_EQ(row.Switches[0], upper) << "the switch is the kind's name";
+    EXPECT_EQ(row.Switches[1], lower) << "and its lower-case spelling";
     EXPECT_NE(row.Recognise, nullptr);
     EXPECT_TRUE(row.Extension.starts_with('.')) << row.Extension;
     EXPECT_TRUE(row.Kind.starts_with("Найден ")) << row.Kind;
