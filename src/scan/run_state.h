@@ -19,6 +19,8 @@
 
 namespace zephran {
 
+class SignatureSearch;
+
 struct RunState {
   RunState(Console& console, FileSystem& files) : Con(console), Files(files) {}
 
@@ -67,6 +69,9 @@ struct RunState {
   // How many more bytes the streams of the listed file under scan may inflate to, all of them
   // together: 1,000 times its size.
   std::uint64_t InflateBudget = 0;
+  // The search of the listed file under scan, which its inner files share: it is made from the
+  // Table, the same for every file, and takes longer to make than a small file to scan.
+  const SignatureSearch* Search = nullptr;
 };
 
 }  // namespace zephran

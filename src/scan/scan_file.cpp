@@ -187,12 +187,11 @@ struct WindowForFile {
 constexpr std::uint64_t ListedFileInflation = 1000;
 
 // Scans the SourceFile, whose report has begun, from its first byte to its end.
-std::optional<int> ScanOpenedFile(RunState& run) {
+std::optional<int> ScanOpenedFile(RunState& run, const SignatureSearch& search) {
   CheckExecutable(run);
   run.ScanCursor = 0;
   run.SpinnerPhase = 0;
   run.Claims = {};
-  const SignatureSearch search(run.Table);
   std::optional<int> runEnd;
   {
     const WindowForFile window(run.Window);
@@ -220,7 +219,10 @@ std::optional<int> ScanFile(RunState& run, const std::string& path) {
   run.InflateBudget =
       static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)) * ListedFileInflation;
   run.Out->FileBegins(path, size);
-  const std::optional<int> runEnd = ScanOpenedFile(run);
+  const SignatureSearch search(run.Table);
+  run.Search = &search;
+  const std::optional<int> runEnd = ScanOpenedFile(run, search);
+  run.Search = nullptr;
   run.SourceFile.reset();
   return runEnd;
 }
@@ -241,8 +243,11 @@ std::optional<int> ScanInnerFile(RunState& run, std::unique_ptr<File> file, cons
   run.FileName = InnerFileName(outerName, link);
   run.Inner.push_back(link);
   run.Out->InnerFileBegins(run.FileName, run.SourceFile->Size(), run.Inner);
-  const std::optional<int> runEnd = ScanOpenedFile(run);
+  const std::optional<int> runEnd = ScanOpenedFile(run, *run.Search);
   run.Out->InnerFileEnds();
+  // The file that holds it is read afresh from a small first reach, as after a question: a
+  // file of many small streams would otherwise read a whole window for each.
+  run.Window.DropForAFreshView();
 
   run.Inner.pop_back();
   run.FileName = outerName;

@@ -150,6 +150,23 @@ TEST(DeepRun, AZipInsideAZipIsNamedEntryByEntry) {
   EXPECT_EQ(run.Fake.Files.Contents("mus_0.wav"), LargeWave);
 }
 
+TEST(DeepRun, AFileOfManySmallStreamsIsReadAboutOnceAndNotAWindowForEachStream) {
+  constexpr std::size_t Entries = 200;
+  ByteBuilder pk3;
+  for (std::size_t i = 0; i < Entries; ++i) {
+    pk3.Append(ZipEntryFixture{.Name = "e" + std::to_string(i) + ".wav"}.Build());
+  }
+  const Bytes file = Join({pk3.Build(), Junk(1 << 20)});
+  DeepRunResult run;
+  const MemoryFileData& data = run.Fake.Files.Add("GAME.PK3", file);
+  ASSERT_EQ(RunZephran(run.Fake.Run, std::vector<std::string>{"GAME.PK3", "/DEEP"}), 0);
+  ASSERT_EQ(Count(run.Fake.Con.Output, "\nGAME.PK3 > e"), Entries);
+  std::size_t bytesRead = 0;
+  for (const Transfer& read : data.Reads) bytesRead += read.Size;
+  // After each inner file the file that holds it is read afresh from a small first read.
+  EXPECT_LT(bytesRead, file.size() + Entries * (64u << 10));
+}
+
 TEST(DeepRun, AStreamPastTheLimitsIsSaidAndTheScanGoesOn) {
   const Bytes zeros = ZlibStreamFixture{.Content = Bytes(3'000'000, 0)}.Build();
   DeepRunResult run;
