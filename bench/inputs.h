@@ -47,6 +47,19 @@ enum class HostileKind {
 const char* HostileName(HostileKind kind);
 void WriteHostileInput(HostileKind kind, const std::string& path);
 
+// Compressed files crafted against "/DEEP" (written by zlib; the largest takes 1 GiB).
+enum class DeepKind {
+  NestedZipBomb,          // zips of zips, 16 entries a level, 5 levels: 16^5 x 4 GiB of zeros
+  GzipOfZeros,            // one gzip member of 1 GiB of zeros
+  EndlessEmptyBlocks,     // a zlib header, then 1 GiB of empty stored blocks, never the last
+  FalseZlibHeaders,       // 1 GiB of random bytes, a zlib header every 64 bytes on average
+  ManyEmptyEntries,       // a zip of 100,000 deflated empty entries
+  HeadersInStoredBlocks,  // 1 MiB of stored blocks of 2 bytes, each a zlib header
+};
+
+const char* DeepName(DeepKind kind);
+void WriteDeepInput(DeepKind kind, const std::string& path);
+
 // Writes `size` bytes of the kind to `path` (the same bytes every time).
 void WriteInput(InputKind kind, std::uint64_t size, const std::string& path);
 

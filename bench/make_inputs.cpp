@@ -53,5 +53,15 @@ int main(int argc, char** argv) {
     std::cout << "writing " << path.string() << "\n" << std::flush;
     zephran::bench::WriteHostileInput(kind, path.string());
   }
+  using zephran::bench::DeepKind;
+  for (const DeepKind kind :
+       {DeepKind::NestedZipBomb, DeepKind::GzipOfZeros, DeepKind::EndlessEmptyBlocks,
+        DeepKind::FalseZlibHeaders, DeepKind::ManyEmptyEntries, DeepKind::HeadersInStoredBlocks}) {
+    const std::filesystem::path path =
+        directory / (std::string(zephran::bench::DeepName(kind)) + ".bin");
+    if (std::filesystem::exists(path)) continue;
+    std::cout << "writing " << path.string() << "\n" << std::flush;
+    zephran::bench::WriteDeepInput(kind, path.string());
+  }
   return 0;
 }

@@ -43,6 +43,7 @@ switches_for() {
   case "$(basename "$1")" in
   ff-syncs-* | hostile-it-* | hostile-ogg-* | hostile-flac-* | hostile-id3-* | hostile-mp3-frames-*) echo /ALL ;;
   hostile-mp3-reserved-* | hostile-mp3-id3-*) echo /ALL /STRICT ;;
+  deep-*) echo /DEEP /ALL ;;
   esac
 }
 
