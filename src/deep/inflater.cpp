@@ -53,6 +53,7 @@ Inflated Inflater::Inflate(const OffsetReader& readAt, std::int64_t from, std::i
       stream.next_in = State_->In.data();
       stream.avail_in = static_cast<uInt>(length);
       readTo += static_cast<std::int64_t>(length);
+      result.Read = readTo - from;
     }
     stream.next_out = State_->Out.data();
     stream.avail_out = static_cast<uInt>(BufferSize);

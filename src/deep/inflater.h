@@ -21,6 +21,7 @@ enum class InflateEnd {
 struct Inflated {
   InflateEnd End = InflateEnd::NoDeflate;
   std::int64_t DataEnd = 0;  // after the last byte of deflate data read
+  std::int64_t Read = 0;     // bytes of deflate data handed to zlib, whatever the end
   std::uint64_t Size = 0;    // bytes inflated (and handed to the sink)
   std::uint32_t Crc = 0;
   std::uint32_t Adler = 0;

@@ -34,7 +34,7 @@ InnerStream InflateStreamAt(Inflater& inflater, const OffsetReader& readAt, std:
     case InflateEnd::Complete:
       break;
     case InflateEnd::NoDeflate:
-      return {};
+      return {.Read = inflated.Read};
     case InflateEnd::TooLarge:
       return stream;
     case InflateEnd::SinkFailed:
@@ -47,7 +47,7 @@ InnerStream InflateStreamAt(Inflater& inflater, const OffsetReader& readAt, std:
                                                             .Size = inflated.Size,
                                                             .DataEnd = inflated.DataEnd},
                                                            readAt, room);
-  if (!end) return {};
+  if (!end) return {.Read = inflated.Read};
   const auto compressed = static_cast<std::uint64_t>(inflated.DataEnd - header->DataOffset);
   if (inflated.Size > LimitFor(compressed, budget)) return stream;
   return {

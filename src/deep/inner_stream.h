@@ -27,6 +27,7 @@ struct InnerStream {
   StreamHeader Header;     // for every verdict but NoStream
   std::int64_t End = 0;    // Inflated: the offset after the stream's last byte
   std::uint64_t Size = 0;  // Inflated: the bytes it inflated to
+  std::int64_t Read = 0;   // the deflate bytes the attempt read, for every verdict
 };
 
 // The stream that begins at offset 0 of `readAt`, with `room` bytes to the end of the scanned

@@ -69,6 +69,10 @@ struct RunState {
   // How many more bytes the streams of the listed file under scan may inflate to, all of them
   // together: 1,000 times its size.
   std::uint64_t InflateBudget = 0;
+  // How many more bytes streams that turn out to be none may read in the listed file under scan:
+  // a stream header inside the stored data of another makes a second attempt as long as the
+  // first, so without a bound a file of such headers would take time quadratic in its size.
+  std::uint64_t FailedStreamBudget = 0;
   // The search of the listed file under scan, which its inner files share: it is made from the
   // Table, the same for every file, and takes longer to make than a small file to scan.
   const SignatureSearch* Search = nullptr;

@@ -183,6 +183,11 @@ struct WindowForFile {
   ScanWindow& Window;
 };
 
+// Streams that turn out to be none may read, all of them together, this much and this many times
+// the size of the listed file.
+constexpr std::uint64_t FailedStreamAllowance = std::uint64_t{64} << 20;
+constexpr std::uint64_t FailedStreamReads = 16;
+
 // The streams of a listed file may inflate to this many times its size, all of them together.
 constexpr std::uint64_t ListedFileInflation = 1000;
 
@@ -216,8 +221,9 @@ std::optional<int> ScanFile(RunState& run, const std::string& path) {
   const std::int64_t size = run.SourceFile->Size();
   run.FileName = path;
   run.Inner.clear();
-  run.InflateBudget =
-      static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)) * ListedFileInflation;
+  const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+  run.InflateBudget = bytes * ListedFileInflation;
+  run.FailedStreamBudget = FailedStreamAllowance + bytes * FailedStreamReads;
   run.Out->FileBegins(path, size);
   const SignatureSearch search(run.Table);
   run.Search = &search;

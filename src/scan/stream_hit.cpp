@@ -37,7 +37,10 @@ class ScratchSink {
 }  // namespace
 
 HitOutcome RunStreamHit(RunState& run) {
-  if (run.Inner.size() >= MaxInnerDepth) return StepOn(NoStreamStep);
+  // Once failed streams have read their share of the listed file, its streams are left alone.
+  if (run.Inner.size() >= MaxInnerDepth || run.FailedStreamBudget == 0) {
+    return StepOn(NoStreamStep);
+  }
   const std::int64_t start = run.ScanCursor;
   const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
     return ReadQuiet(run, start + offset, into);
@@ -49,6 +52,8 @@ HitOutcome RunStreamHit(RunState& run) {
   const InnerLink link{.Kind = stream.Header.Kind, .Member = stream.Header.Member, .Offset = start};
   switch (stream.Verdict) {
     case StreamVerdict::NoStream:
+      run.FailedStreamBudget -=
+          std::min(run.FailedStreamBudget, static_cast<std::uint64_t>(stream.Read));
       return StepOn(NoStreamStep);
     case StreamVerdict::TooLarge:
       run.Out->InnerFileTooLarge(InnerFileName(run.FileName, link));

@@ -201,5 +201,25 @@ TEST(DeepRun, FalseStreamHeadersAreNoStreams) {
   EXPECT_EQ(Count(run.Output, " > "), 0u);
 }
 
+// Stored deflate blocks of two bytes, each a zlib header, with no final block: every header
+// starts a stream that reads to the end of them and fails there, so each costs as much as the
+// rest of the file. Failed streams together read no more than their share of the listed file
+// (64 MiB and 16 times its size); after that its streams are left alone, a real one too, and the
+// plain scan goes on.
+TEST(DeepRun, StreamsThatFailReadNoMoreThanTheirShareOfTheFile) {
+  ByteBuilder headers;
+  headers.U8(0x78).U8(0x01);
+  for (int block = 0; block < 20'000; ++block) {
+    headers.U8(0x00).Le16(2).Le16(0xFFFD).U8(0x78).U8(0x01);  // stored, LEN 2, NLEN, the bytes
+  }
+  headers.U8(0x00).Le16(300).Le16(0);  // a last stored block that does not hold up
+  const Bytes gzip = GzipMemberFixture{.Content = LargeWave}.Build();
+  DeepRunResult run;
+  RunOn(run, Join({headers.Build(), gzip, SmallWave}), {"/DEEP"}, {"n"});
+  EXPECT_EQ(run.Fake.Run.FailedStreamBudget, 0u);
+  EXPECT_EQ(Count(run.Output, " > "), 0u) << "the gzip member was looked into: no bound";
+  EXPECT_EQ(Count(run.Output, "Найден"), 1u);
+}
+
 }  // namespace
 }  // namespace zephran::testing
