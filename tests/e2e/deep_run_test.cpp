@@ -154,7 +154,9 @@ TEST(DeepRun, AFileOfManySmallStreamsIsReadAboutOnceAndNotAWindowForEachStream) 
   constexpr std::size_t Entries = 200;
   ByteBuilder pk3;
   for (std::size_t i = 0; i < Entries; ++i) {
-    pk3.Append(ZipEntryFixture{.Name = "e" + std::to_string(i) + ".wav"}.Build());
+    std::string name = "e";  // appended: GCC 12 at -O3 misreads `"e" + std::string`
+    name.append(std::to_string(i)).append(".wav");
+    pk3.Append(ZipEntryFixture{.Name = name}.Build());
   }
   const Bytes file = Join({pk3.Build(), Junk(1 << 20)});
   DeepRunResult run;
