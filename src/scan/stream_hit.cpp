@@ -34,6 +34,17 @@ class ScratchSink {
   std::int64_t Size_ = 0;
 };
 
+// An inner file whose inflated bytes could not all be kept (a full disk, no scratch file): as a
+// read that fails ends a file, it ends with the read error, and is not scanned.
+HitOutcome EndUnkeptInnerFile(RunState& run, const InnerLink& link, std::int64_t kept) {
+  std::vector<InnerLink> inner = run.Inner;
+  inner.push_back(link);
+  run.Out->InnerFileBegins(InnerFileName(run.FileName, link), kept, inner);
+  run.Out->Failed(Failure::Read);
+  run.Out->InnerFileEnds();
+  return StepOn(NoStreamStep);
+}
+
 }  // namespace
 
 HitOutcome RunStreamHit(RunState& run) {
@@ -58,28 +69,14 @@ HitOutcome RunStreamHit(RunState& run) {
     case StreamVerdict::TooLarge:
       run.Out->InnerFileTooLarge(InnerFileName(run.FileName, link));
       return StepOn(NoStreamStep);
-    case StreamVerdict::SinkFailed: {
-      // As a read that fails ends a file: what the disk could not hold is not scanned.
-      std::vector<InnerLink> inner = run.Inner;
-      inner.push_back(link);
-      run.Out->InnerFileBegins(InnerFileName(run.FileName, link), sink.Size(), inner);
-      run.Out->Failed(Failure::Read);
-      run.Out->InnerFileEnds();
-      return StepOn(NoStreamStep);
-    }
+    case StreamVerdict::SinkFailed:
+      return EndUnkeptInnerFile(run, link, sink.Size());
     case StreamVerdict::Inflated:
       break;
   }
   run.InflateBudget -= std::min(run.InflateBudget, stream.Size);
   std::unique_ptr<File> inflated = sink.Release();
-  if (!inflated) {
-    std::vector<InnerLink> inner = run.Inner;
-    inner.push_back(link);
-    run.Out->InnerFileBegins(InnerFileName(run.FileName, link), 0, inner);
-    run.Out->Failed(Failure::Read);
-    run.Out->InnerFileEnds();
-    return StepOn(NoStreamStep);
-  }
+  if (!inflated) return EndUnkeptInnerFile(run, link, 0);
   if (const std::optional<int> runEnd = ScanInnerFile(run, std::move(inflated), link)) {
     return EndTheRun(*runEnd);
   }
