@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/answer_input.h"
 #include "console/console.h"
 #include "console/files.h"
 
@@ -40,22 +41,13 @@ class PosixConsole final : public Console {
   [[noreturn]] void EndRunOnSignal();
 
  private:
-  // The answer line being read.
-  struct AnswerLine {
-    std::string Kept;                 // the start of the line
-    bool Started = false;             // a byte or the line end has been read
-    bool HeldCarriageReturn = false;  // a "\r" that is dropped if the line ends after it
-  };
-
   // Writes out what is buffered; a failed write ends the run with exit code 1.
   void Flush();
   // Writes the bytes after a signal, waiting for room until `deadline` at most; false when the
   // output took not all of it.
   bool WriteOutUntil(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
   [[noreturn]] void FailOutput(int error);
-  bool FillInput();
-  void TakeLineBytes(std::string_view bytes, AnswerLine& line);
-  void KeepLineBytes(std::string_view bytes, AnswerLine& line);
+  bool FillInput(std::string& into);
   bool ColoursShown() const { return OutputIsTerminal_ && ColoursWanted_ && !ScriptOutput_; }
   bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
 
@@ -65,12 +57,10 @@ class PosixConsole final : public Console {
   bool InputIsTerminal_;
   bool OutputGone_ = false;  // a pipe nobody reads from any more
   bool ColourInUse_ = false;
-  bool InputEnded_ = false;
   bool ScriptOutput_ = false;
   ScriptEndLine EndLine_;
   std::string Pending_;
-  std::string Input_;
-  std::size_t InputStart_ = 0;
+  AnswerInput Answers_;
 };
 
 class PosixFileSystem final : public FileSystem {

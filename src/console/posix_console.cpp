@@ -21,8 +21,6 @@ constexpr std::size_t FlushThreshold = 1 << 16;
 // How long the last output may wait for room once a signal has come: output that nobody reads
 // (a full pipe, a pager on its first screen) must not hold the end of the run.
 constexpr std::chrono::milliseconds LastOutputWait{200};
-// Only the first byte of an answer counts; the rest of the line is echoed and dropped.
-constexpr std::size_t MaxKeptAnswerBytes = 256;
 
 // SGR sequences of the PC colours the program uses (PC order is not ANSI order).
 std::string_view ColourSequence(PcColour colour) {
@@ -194,7 +192,7 @@ void PosixConsole::EndRunOnSignal() {
   EndProcessBySignal(signal);
 }
 
-bool PosixConsole::FillInput() {
+bool PosixConsole::FillInput(std::string& into) {
   char block[4096];
   for (;;) {
     WaitUntilReady(STDIN_FILENO, POLLIN);
@@ -203,58 +201,16 @@ bool PosixConsole::FillInput() {
     HonourSignals();
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    Input_.assign(block, static_cast<std::size_t>(got));
-    InputStart_ = 0;
+    into.assign(block, static_cast<std::size_t>(got));
     return true;
   }
 }
 
-// Takes the next stretch of the line being read: echoes it where input is not a terminal and
-// keeps the start of the line. A "\r" at the end of the stretch is held back, since it is
-// dropped when the line ends right after it.
-void PosixConsole::TakeLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (bytes.empty()) return;
-  line.Started = true;
-  if (line.HeldCarriageReturn) {
-    line.HeldCarriageReturn = false;
-    KeepLineBytes("\r", line);
-  }
-  if (bytes.back() == '\r') {
-    line.HeldCarriageReturn = true;
-    bytes.remove_suffix(1);
-  }
-  KeepLineBytes(bytes, line);
-}
-
-void PosixConsole::KeepLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (AnswersEchoed()) Write(bytes);
-  const std::size_t room = MaxKeptAnswerBytes - std::min(MaxKeptAnswerBytes, line.Kept.size());
-  line.Kept.append(bytes.substr(0, room));
-}
-
-// Reads up to the next "\n" or the end of input without holding the whole line: only its
-// start is kept, so a line of any length costs no more memory than a short one.
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
-  AnswerLine line;
-  while (!InputEnded_) {
-    if (InputStart_ == Input_.size() && !FillInput()) {
-      InputEnded_ = true;
-      break;
-    }
-    const std::string_view pending = std::string_view(Input_).substr(InputStart_);
-    const std::size_t end = pending.find('\n');
-    TakeLineBytes(pending.substr(0, end), line);
-    if (end != std::string_view::npos) {
-      InputStart_ += end + 1;
-      line.Started = true;
-      break;
-    }
-    InputStart_ = Input_.size();
-  }
-  if (AnswersEchoed()) Write("\n");
-  if (!line.Started) return std::nullopt;  // end of input: no line at all
-  return line.Kept;
+  AnswerInput::Echo echo;
+  if (AnswersEchoed()) echo = [this](std::string_view bytes) { Write(bytes); };
+  return Answers_.ReadLine([this](std::string& into) { return FillInput(into); }, echo);
 }
 
 }  // namespace zephran

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/answer_input.h"
 #include "console/console.h"
 #include "console/files.h"
 
@@ -36,11 +37,6 @@ class Win32Console final : public Console {
   [[noreturn]] void EndRunOnBreak();
 
  private:
-  struct AnswerLine {
-    std::string Kept;                 // the start of the line
-    bool Started = false;             // a byte or the line end has been read
-    bool HeldCarriageReturn = false;  // a "\r" that is dropped if the line ends after it
-  };
   // How "set colour" reaches the console.
   enum class ColourWay { None, Sequences, Attributes };
 
@@ -49,9 +45,7 @@ class Win32Console final : public Console {
   // console an unfinished UTF-8 sequence at the end stays in `bytes` for the next write.
   bool WriteOut(std::string& bytes);
   [[noreturn]] void FailOutput(unsigned long error);
-  bool FillInput();
-  void TakeLineBytes(std::string_view bytes, AnswerLine& line);
-  void KeepLineBytes(std::string_view bytes, AnswerLine& line);
+  bool FillInput(std::string& into);
   void ApplyColour(unsigned short attribute, std::string_view sequence);
   bool ColoursShown() const { return Colours_ != ColourWay::None && !ScriptOutput_; }
   bool AnswersEchoed() const { return !InputIsConsole_ && !ScriptOutput_; }
@@ -66,12 +60,10 @@ class Win32Console final : public Console {
   bool OutputModeChanged_ = false;
   bool OutputGone_ = false;
   bool ColourInUse_ = false;
-  bool InputEnded_ = false;
   bool ScriptOutput_ = false;
   ScriptEndLine EndLine_;
   std::string Pending_;
-  std::string InputBytes_;
-  std::size_t InputStart_ = 0;
+  AnswerInput Answers_;
 };
 
 class Win32FileSystem final : public FileSystem {

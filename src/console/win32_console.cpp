@@ -13,8 +13,6 @@ namespace zephran {
 namespace {
 
 constexpr std::size_t FlushThreshold = 1 << 16;
-// Only the first byte of an answer counts; the rest of the line is echoed and dropped.
-constexpr std::size_t MaxKeptAnswerBytes = 256;
 // The most one WriteFile or WriteConsoleW is handed at once.
 constexpr DWORD MaxPiece = 1 << 16;
 // Ctrl-Z typed at the start of a console line ends the input, as it does for DOS programs.
@@ -236,7 +234,7 @@ void Win32Console::EndRunOnBreak() {
 
 // Reads the next stretch of standard input: UTF-16 typed at a console, in UTF-8; bytes from
 // anywhere else as they are. False at the end of input.
-bool Win32Console::FillInput() {
+bool Win32Console::FillInput(std::string& into) {
   if (Input_ == nullptr) return false;
   for (;;) {
     HonourBreak();
@@ -252,66 +250,26 @@ bool Win32Console::FillInput() {
       }
       if (!read && GetLastError() == ERROR_OPERATION_ABORTED) continue;
       if (!read) return false;
-      InputBytes_ = Utf8FromWide(std::wstring_view(block, got));
-      if (InputBytes_.front() == ConsoleEndOfInput) return false;
+      into = Utf8FromWide(std::wstring_view(block, got));
+      if (into.front() == ConsoleEndOfInput) return false;
     } else {
       char block[4096];
       DWORD got = 0;
       const bool read = ReadFile(Input_, block, sizeof block, &got, nullptr) != 0;
       if (!read && GetLastError() == ERROR_OPERATION_ABORTED) continue;
       if (!read || got == 0) return false;  // a closed pipe or the end of a file
-      InputBytes_.assign(block, got);
+      into.assign(block, got);
     }
     HonourBreak();
-    InputStart_ = 0;
     return true;
   }
 }
 
-// Takes the next stretch of the line being read: echoes it where input is not a console and
-// keeps the start of the line. A "\r" at the end of the stretch is held back, since it is
-// dropped when the line ends right after it.
-void Win32Console::TakeLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (bytes.empty()) return;
-  line.Started = true;
-  if (line.HeldCarriageReturn) {
-    line.HeldCarriageReturn = false;
-    KeepLineBytes("\r", line);
-  }
-  if (bytes.back() == '\r') {
-    line.HeldCarriageReturn = true;
-    bytes.remove_suffix(1);
-  }
-  KeepLineBytes(bytes, line);
-}
-
-void Win32Console::KeepLineBytes(std::string_view bytes, AnswerLine& line) {
-  if (AnswersEchoed()) Write(bytes);
-  const std::size_t room = MaxKeptAnswerBytes - std::min(MaxKeptAnswerBytes, line.Kept.size());
-  line.Kept.append(bytes.substr(0, room));
-}
-
 std::optional<std::string> Win32Console::ReadLine() {
   Flush();
-  AnswerLine line;
-  while (!InputEnded_) {
-    if (InputStart_ == InputBytes_.size() && !FillInput()) {
-      InputEnded_ = true;
-      break;
-    }
-    const std::string_view pending = std::string_view(InputBytes_).substr(InputStart_);
-    const std::size_t end = pending.find('\n');
-    TakeLineBytes(pending.substr(0, end), line);
-    if (end != std::string_view::npos) {
-      InputStart_ += end + 1;
-      line.Started = true;
-      break;
-    }
-    InputStart_ = InputBytes_.size();
-  }
-  if (AnswersEchoed()) Write("\n");
-  if (!line.Started) return std::nullopt;  // end of input: no line at all
-  return line.Kept;
+  AnswerInput::Echo echo;
+  if (AnswersEchoed()) echo = [this](std::string_view bytes) { Write(bytes); };
+  return Answers_.ReadLine([this](std::string& into) { return FillInput(into); }, echo);
 }
 
 }  // namespace zephran
