@@ -191,7 +191,8 @@ inline Verdict FuzzRecogniser(std::span<const int> slots, std::span<const std::u
   std::copy(signature.begin(), signature.end(), source.begin() + static_cast<std::ptrdiff_t>(hit));
 
   fake.Open(source, static_cast<std::int64_t>(hit));
-  const HitOutcome outcome = fake.Run.RunHit(fake.Run, static_cast<std::size_t>(slot - 1));
+  const HitOutcome outcome =
+      fake.Run.RunHit(fake.Run, fake.Scan, static_cast<std::size_t>(slot - 1));
   if (auto broken = CheckOutcome(outcome)) return broken;
   if (auto broken = CheckTerminalSafe(fake.Con.Output)) return broken;
   if (auto broken = CheckReportShape(fake.Con.Output)) return broken;
@@ -294,13 +295,11 @@ inline std::string ReferenceExecutableReport(std::span<const std::uint8_t> file)
   return report;
 }
 
-// The executable check against the reference; it must not touch the ScanCursor.
+// The executable check against the reference.
 inline Verdict FuzzExecutableCheck(std::span<const std::uint8_t> input) {
-  constexpr std::int64_t CursorBefore = 12345;
   FakeRun fake;
-  fake.Open(std::vector<std::uint8_t>(input.begin(), input.end()), CursorBefore);
-  CheckExecutable(fake.Run);
-  if (fake.Run.ScanCursor != CursorBefore) return "the ScanCursor was moved";
+  fake.Open(std::vector<std::uint8_t>(input.begin(), input.end()));
+  CheckExecutable(fake.Run, fake.Scan);
   const std::string expected = ReferenceExecutableReport(input);
   if (fake.Con.Output == expected) return std::nullopt;
   return "wrote \"" + fake.Con.Output + "\" where \"" + expected + "\" was due";

@@ -4,9 +4,9 @@
 
 namespace zephran {
 
-std::optional<char> ReadAnswerLetter(RunState& run) {
+std::optional<char> ReadAnswerLetter(RunState& run, FileScan& scan) {
   const std::optional<std::string> line = run.Con.ReadLine();
-  run.Window.MayHaveChanged();  // another program may have written to the file meanwhile
+  scan.Window.MayHaveChanged();  // another program may have written to the file meanwhile
   if (!line || line->empty()) return std::nullopt;
   return (*line)[0];
 }

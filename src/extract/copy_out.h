@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scan/block_io.h"
+#include "scan/file_scan.h"
 #include "scan/run_state.h"
 
 namespace zephran {
@@ -22,6 +23,7 @@ struct CopyResult {
 
 // Copies size bytes from start of the SourceFile into a new file of that name, asking before
 // it replaces a name that exists.
-CopyResult CopyOut(RunState& run, std::int64_t start, std::int64_t size, const std::string& name);
+CopyResult CopyOut(RunState& run, FileScan& scan, std::int64_t start, std::int64_t size,
+                   const std::string& name);
 
 }  // namespace zephran

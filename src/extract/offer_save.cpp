@@ -6,18 +6,19 @@
 
 namespace zephran {
 
-Offer OfferSave(RunState& run, std::int64_t start, std::int64_t size, std::string_view extension) {
+Offer OfferSave(RunState& run, FileScan& scan, std::int64_t start, std::int64_t size,
+                std::string_view extension) {
   if (run.SkipAllFlag) return {};
   Offer offer;
   if (!run.SaveAllFlag) {
     run.Out->SaveQuestion();
-    offer.Answer = ReadAnswerLetter(run);
+    offer.Answer = ReadAnswerLetter(run, scan);
     if (AnswerIs(offer.Answer, 'S')) run.SkipAllFlag = true;
     if (AnswerIs(offer.Answer, 'A')) run.SaveAllFlag = true;
   }
   if (AnswerIs(offer.Answer, 'Y') || run.SaveAllFlag) {
     const std::string name = MakeOutputName(run.OutputCounter) + std::string(extension);
-    offer.Copy = CopyOut(run, start, size, name);
+    offer.Copy = CopyOut(run, scan, start, size, name);
     if (!offer.Copy.Uncreatable) ++run.OutputCounter;
   }
   return offer;

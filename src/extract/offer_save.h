@@ -22,7 +22,8 @@ struct Offer {
 };
 
 // Asks whether to save a find (unless an earlier "A" or "S" answered for the rest of the run)
-// and has CopyOut write it.
-Offer OfferSave(RunState& run, std::int64_t start, std::int64_t size, std::string_view extension);
+// and has CopyOut write it from the file under scan.
+Offer OfferSave(RunState& run, FileScan& scan, std::int64_t start, std::int64_t size,
+                std::string_view extension);
 
 }  // namespace zephran

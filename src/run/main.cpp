@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
   zephran::RunState run(console, files);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int exitCode = zephran::RunZephran(run, arguments);
-  run.SourceFile.reset();
   console.Finish();
   return exitCode;
 }

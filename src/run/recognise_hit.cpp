@@ -68,29 +68,30 @@ HitOutcome AfterOffer(RunState& run, const KindRow& row, const Offer& offer, std
 
 }  // namespace
 
-HitOutcome RecogniseHit(RunState& run, const KindRow& row) {
-  const std::int64_t start = run.ScanCursor - row.SignatureOffset;
+HitOutcome RecogniseHit(RunState& run, FileScan& scan, const KindRow& row) {
+  const std::int64_t start = scan.ScanCursor - row.SignatureOffset;
   ClaimedBytes* const claim =
-      row.Claims ? &run.Claims[static_cast<std::size_t>(*row.Claims)] : nullptr;
+      row.Claims ? &scan.Claims[static_cast<std::size_t>(*row.Claims)] : nullptr;
   if (claim && claim->Hold(start)) return StepOn(row.Step);  // in a find made: dropped unread
   CompletedFinds finds(run, row, start);
   Unannounced unannounced;
   FindAnnouncer& announce = run.Strict ? static_cast<FindAnnouncer&>(unannounced) : finds;
-  const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(run, start + offset, into);
+  const OffsetReader readAt = [&scan, start](std::int64_t offset, std::span<std::uint8_t> into) {
+    return ReadQuiet(scan, start + offset, into);
   };
   const ChainMemo::View chains =
-      row.Chains ? run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, *row.Chains, start)
-                 : NoChainMemo();
+      row.Chains
+          ? scan.Window.ChainsFrom(*scan.SourceFile, scan.FileSizeSnapshot, *row.Chains, start)
+          : NoChainMemo();
   Recognised result =
-      row.Recognise({readAt, start, run.FileSizeSnapshot - start, announce, chains});
+      row.Recognise({readAt, start, scan.FileSizeSnapshot - start, announce, chains});
   const std::int64_t step = result.Step.value_or(row.Step);
   if (!result.Found || !KeptByRun(run, row, readAt, *result.Found)) return StepOn(step);
   Find& find = *result.Found;
   finds.Complete(find);
   finds.ShowCompleted(find);
   if (claim) *claim = {start, start + *find.Size};  // saved or not
-  return AfterOffer(run, row, OfferSave(run, start, *find.Size, find.Extension), step);
+  return AfterOffer(run, row, OfferSave(run, scan, start, *find.Size, find.Extension), step);
 }
 
 }  // namespace zephran

@@ -32,9 +32,9 @@ void BindRows(SignatureTable& table) {
   for (std::size_t slot = 0; slot < SignatureSlotCount; ++slot) table[slot].Row = &KindTable[slot];
 }
 
-HitOutcome RunSlotRow(RunState& run, std::size_t slot) {
-  if (run.Table[slot].Stream) return RunStreamHit(run);
-  return RecogniseHit(run, *run.Table[slot].Row);
+HitOutcome RunSlotRow(RunState& run, FileScan& scan, std::size_t slot) {
+  if (run.Table[slot].Stream) return RunStreamHit(run, scan);
+  return RecogniseHit(run, scan, *run.Table[slot].Row);
 }
 
 bool IsSwitchText(std::string_view argument) {

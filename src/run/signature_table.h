@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/kind_table.h"
+#include "scan/file_scan.h"
 #include "scan/run_state.h"
 #include "scan/signature_slot.h"
 
@@ -42,7 +43,7 @@ inline constexpr auto ModifierSwitches =
 void BindRows(SignatureTable& table);
 
 // The run's HitRunner: runs the row of the hit's slot.
-HitOutcome RunSlotRow(RunState& run, std::size_t slot);
+HitOutcome RunSlotRow(RunState& run, FileScan& scan, std::size_t slot);
 
 // True for a switch text of any row, for "/ALL" and for a modifier, in either spelling ("/MOD",
 // "/mod", ...).

@@ -12,7 +12,6 @@ int main() {
   zephran::RunState run(console, files);
   const std::vector<std::string> arguments = zephran::CommandLineArguments();
   const int exitCode = zephran::RunZephran(run, arguments);
-  run.SourceFile.reset();
   console.Finish();
   return exitCode;
 }

@@ -20,10 +20,10 @@ TransferResult ReportWriteFailure(RunState& run) {
   return TransferResult::Failed;
 }
 
-bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
+bool ReadQuiet(FileScan& scan, std::int64_t position, std::span<std::uint8_t> into) {
   // Header fields near the hit usually lie in the scan's window: no transfer needed.
-  if (run.Window.Serve(*run.SourceFile, run.FileSizeSnapshot, position, into)) return false;
-  return run.SourceFile->ReadAt(position, into) != into.size();
+  if (scan.Window.Serve(*scan.SourceFile, scan.FileSizeSnapshot, position, into)) return false;
+  return scan.SourceFile->ReadAt(position, into) != into.size();
 }
 
 }  // namespace zephran

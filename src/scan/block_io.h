@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "scan/file_scan.h"
 #include "scan/run_state.h"
 
 namespace zephran {
@@ -28,6 +29,6 @@ TransferResult ReportWriteFailure(RunState& run);
 
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes
 // nothing else: the recogniser drops the hit with its own step.
-[[nodiscard]] bool ReadQuiet(RunState& run, std::int64_t position, std::span<std::uint8_t> into);
+[[nodiscard]] bool ReadQuiet(FileScan& scan, std::int64_t position, std::span<std::uint8_t> into);
 
 }  // namespace zephran

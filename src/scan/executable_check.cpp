@@ -4,8 +4,8 @@
 
 namespace zephran {
 
-void CheckExecutable(RunState& run) {
-  File& file = *run.SourceFile;
+void CheckExecutable(RunState& run, const FileScan& scan) {
+  File& file = *scan.SourceFile;
   const OffsetReader readAt = [&file](std::int64_t offset, std::span<std::uint8_t> into) {
     return file.ReadAt(offset, into) != into.size();
   };

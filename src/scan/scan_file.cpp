@@ -61,29 +61,30 @@ struct PassChunks {
 // Draws the spinner once for every chunk a pass begins, however far the window got ahead.
 class SpinnerSteps {
  public:
-  explicit SpinnerSteps(RunState& run) : Run_(run) {}
+  SpinnerSteps(RunState& run, FileScan& scan) : Run_(run), Scan_(scan) {}
   void Through(std::int64_t chunk) {
-    for (; Drawn_ <= chunk; ++Drawn_) Spinner(Run_);
+    for (; Drawn_ <= chunk; ++Drawn_) Spinner(Run_, Scan_);
   }
 
  private:
   RunState& Run_;
+  FileScan& Scan_;
   std::int64_t Drawn_ = 0;
 };
 
 // Runs the slot's row at the hit and moves the cursor on as its outcome asks; a hit that ends
 // the run keeps its exit code in `runEnd` and leaves the report where the failure left it.
-PassResult HandleHit(RunState& run, std::int64_t position, std::size_t slot,
+PassResult HandleHit(RunState& run, FileScan& scan, std::int64_t position, std::size_t slot,
                      std::optional<int>& runEnd) {
-  run.ScanCursor = position;
+  scan.ScanCursor = position;
   run.Out->HitBegins();
-  const HitOutcome outcome = run.RunHit(run, slot);
+  const HitOutcome outcome = run.RunHit(run, scan, slot);
   if (outcome.Then == HitOutcome::Next::EndRun) {
     runEnd = outcome.ExitCode;
     return PassResult::RunEnds;
   }
   run.Out->HitEnds();
-  run.ScanCursor = CursorAfter(position, outcome, run.FileSizeSnapshot);
+  scan.ScanCursor = CursorAfter(position, outcome, scan.FileSizeSnapshot);
   return PassResult::Restart;
 }
 
@@ -95,19 +96,19 @@ PassResult EndOfFile(RunState& run) {
 // The rest of a pass, read and searched chunk by chunk from chunk `first` on. Taken once the
 // window met a read that fell short, so that the failing chunk is read, and reported, exactly
 // where and when the chunked scan would read it.
-PassResult ScanChunkByChunk(RunState& run, const SignatureSearch& search, const PassChunks& chunks,
+PassResult ScanChunkByChunk(RunState& run, FileScan& scan, const PassChunks& chunks,
                             std::int64_t first, SpinnerSteps& steps, std::optional<int>& runEnd) {
   for (std::int64_t k = first; k < chunks.Count(); ++k) {
     steps.Through(k);
     const auto readSize = static_cast<std::size_t>(chunks.ReadEnd(k) - chunks.ChunkStart(k));
     const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), readSize);
-    if (ReadChecked(run, *run.SourceFile, chunks.ChunkStart(k), bytesRead) ==
+    if (ReadChecked(run, *scan.SourceFile, chunks.ChunkStart(k), bytesRead) ==
         TransferResult::Failed) {
       return PassResult::FileDone;  // the read error has been reported
     }
     const auto chunkLength = static_cast<std::size_t>(chunks.ChunkLength(k));
-    if (auto hit = search.FindFirst(bytesRead, 0, chunkLength)) {
-      return HandleHit(run, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position),
+    if (auto hit = scan.Listed->Search.FindFirst(bytesRead, 0, chunkLength)) {
+      return HandleHit(run, scan, chunks.ChunkStart(k) + static_cast<std::int64_t>(hit->Position),
                        hit->Slot, runEnd);
     }
   }
@@ -137,17 +138,18 @@ void SearchWindow(ScanWindow& window, const SignatureSearch& search, std::int64_
 
 // One pass from the ScanCursor: ends at the first chunk that holds a hit, or at the end of the
 // file, with the spinner steps, messages and hit of the chunked scan.
-PassResult ScanPass(RunState& run, const SignatureSearch& search, std::optional<int>& runEnd) {
-  run.FileSizeSnapshot = run.SourceFile->Size();
-  if (run.ScanCursor > run.FileSizeSnapshot) {
+PassResult ScanPass(RunState& run, FileScan& scan, std::optional<int>& runEnd) {
+  const SignatureSearch& search = scan.Listed->Search;
+  scan.FileSizeSnapshot = scan.SourceFile->Size();
+  if (scan.ScanCursor > scan.FileSizeSnapshot) {
     run.Out->Failed(Failure::Critical);
     return PassResult::FileDone;
   }
-  const PassChunks chunks{run.ScanCursor, run.FileSizeSnapshot};
+  const PassChunks chunks{scan.ScanCursor, scan.FileSizeSnapshot};
   if (chunks.Count() == 0) return EndOfFile(run);
-  ScanWindow& window = run.Window;
-  window.BeginPass(*run.SourceFile, run.FileSizeSnapshot, run.ScanCursor);
-  SpinnerSteps steps(run);
+  ScanWindow& window = scan.Window;
+  window.BeginPass(*scan.SourceFile, scan.FileSizeSnapshot, scan.ScanCursor);
+  SpinnerSteps steps(run, scan);
   for (;;) {
     SearchWindow(window, search, chunks.End);
     const ScanWindow::Progress& learned = window.Learned;
@@ -156,7 +158,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search, std::optional<
       const std::int64_t chunk = chunks.ChunkOf(learned.SearchedTo);
       if (chunks.ReadEnd(chunk) <= window.End()) {
         steps.Through(chunk);
-        return HandleHit(run, learned.SearchedTo, *learned.FoundSlot, runEnd);
+        return HandleHit(run, scan, learned.SearchedTo, *learned.FoundSlot, runEnd);
       }
     } else if (learned.SearchedTo == chunks.End) {
       steps.Through(chunks.Count() - 1);
@@ -167,7 +169,7 @@ PassResult ScanPass(RunState& run, const SignatureSearch& search, std::optional<
     if (window.ShortRead()) {
       const std::int64_t failing = chunks.FirstReadingPast(window.End());
       window.Drop();
-      return ScanChunkByChunk(run, search, chunks, failing, steps, runEnd);
+      return ScanChunkByChunk(run, scan, chunks, failing, steps, runEnd);
     }
     window.MoveOn(learned.SearchedTo);
   }
@@ -192,15 +194,12 @@ constexpr std::uint64_t FailedStreamReads = 16;
 constexpr std::uint64_t ListedFileInflation = 1000;
 
 // Scans the SourceFile, whose report has begun, from its first byte to its end.
-std::optional<int> ScanOpenedFile(RunState& run, const SignatureSearch& search) {
-  CheckExecutable(run);
-  run.ScanCursor = 0;
-  run.SpinnerPhase = 0;
-  run.Claims = {};
+std::optional<int> ScanOpenedFile(RunState& run, FileScan& scan) {
+  CheckExecutable(run, scan);
   std::optional<int> runEnd;
   {
-    const WindowForFile window(run.Window);
-    while (ScanPass(run, search, runEnd) == PassResult::Restart) {
+    const WindowForFile window(scan.Window);
+    while (ScanPass(run, scan, runEnd) == PassResult::Restart) {
     }
   }
   return runEnd;
@@ -213,55 +212,41 @@ std::optional<int> ScanFile(RunState& run, const std::string& path) {
     run.Out->FileRefused(path);
     return std::nullopt;
   }
-  run.SourceFile = run.Files.OpenForReading(path);
-  if (!run.SourceFile) {
+  FileScan scan(run.Window);
+  scan.SourceFile = run.Files.OpenForReading(path);
+  if (!scan.SourceFile) {
     run.Out->FileUnopened(path);
     return std::nullopt;
   }
-  const std::int64_t size = run.SourceFile->Size();
-  run.FileName = path;
-  run.Inner.clear();
-  const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
-  run.InflateBudget = bytes * ListedFileInflation;
-  run.FailedStreamBudget = FailedStreamAllowance + bytes * FailedStreamReads;
+  const std::int64_t size = scan.SourceFile->Size();
+  scan.FileName = path;
   run.Out->FileBegins(path, size);
+  const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
   const SignatureSearch search(run.Table);
-  run.Search = &search;
-  const std::optional<int> runEnd = ScanOpenedFile(run, search);
-  run.Search = nullptr;
-  run.SourceFile.reset();
-  return runEnd;
+  ListedFile listed{.Search = search,
+                    .InflateBudget = bytes * ListedFileInflation,
+                    .FailedStreamBudget = FailedStreamAllowance + bytes * FailedStreamReads};
+  scan.Listed = &listed;
+  return ScanOpenedFile(run, scan);
 }
 
-std::optional<int> ScanInnerFile(RunState& run, std::unique_ptr<File> file, const InnerLink& link) {
-  // The scan of the file that holds it waits, its state set aside, and goes on afterwards.
-  std::unique_ptr<File> outerFile = std::move(run.SourceFile);
-  const std::int64_t outerCursor = run.ScanCursor;
-  const std::int64_t outerSnapshot = run.FileSizeSnapshot;
-  // The window serves the inner file meanwhile; the file that holds it is read afresh after.
-  run.Window.MayHaveChanged();
-  run.Window.DropForAFreshView();
-  const std::uint8_t outerSpinner = run.SpinnerPhase;
-  const FileClaims outerClaims = run.Claims;
-  const std::string outerName = run.FileName;
-
-  run.SourceFile = std::move(file);
-  run.FileName = InnerFileName(outerName, link);
-  run.Inner.push_back(link);
-  run.Out->InnerFileBegins(run.FileName, run.SourceFile->Size(), run.Inner);
-  const std::optional<int> runEnd = ScanOpenedFile(run, *run.Search);
+std::optional<int> ScanInnerFile(RunState& run, FileScan& holder, std::unique_ptr<File> file,
+                                 const InnerLink& link) {
+  // The scan of the file that holds it waits meanwhile, and its window serves the inner file.
+  holder.Window.MayHaveChanged();
+  holder.Window.DropForAFreshView();
+  FileScan inner(holder.Window);
+  inner.SourceFile = std::move(file);
+  inner.FileName = InnerFileName(holder.FileName, link);
+  inner.Inner = holder.Inner;
+  inner.Inner.push_back(link);
+  inner.Listed = holder.Listed;
+  run.Out->InnerFileBegins(inner.FileName, inner.SourceFile->Size(), inner.Inner);
+  const std::optional<int> runEnd = ScanOpenedFile(run, inner);
   run.Out->InnerFileEnds();
-  // The file that holds it is read afresh from a small first reach, as after a question: a
+  // The file that holds it is read afresh, from a small first reach as after a question: a
   // file of many small streams would otherwise read a whole window for each.
-  run.Window.DropForAFreshView();
-
-  run.Inner.pop_back();
-  run.FileName = outerName;
-  run.Claims = outerClaims;
-  run.SpinnerPhase = outerSpinner;
-  run.FileSizeSnapshot = outerSnapshot;
-  run.ScanCursor = outerCursor;
-  run.SourceFile = std::move(outerFile);
+  holder.Window.DropForAFreshView();
   return runEnd;
 }
 

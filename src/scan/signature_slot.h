@@ -12,6 +12,7 @@
 namespace zephran {
 
 struct RunState;
+struct FileScan;
 
 // The longest signature a slot may hold; also the look-ahead of a chunk.
 inline constexpr std::size_t MaxSignatureLength = 32;
@@ -31,8 +32,8 @@ struct SignatureSlot {
 // Slot 1 is element 0; the slots are tried in this order.
 using SignatureTable = std::vector<SignatureSlot>;
 
-// What the run does at a hit of a slot (element `slot` of its table) at the ScanCursor:
-// validates it, reports and offers a real find, and says what became of it.
-using HitRunner = HitOutcome (*)(RunState& run, std::size_t slot);
+// What the run does at a hit of a slot (element `slot` of its table) at the scan's
+// ScanCursor: validates it, reports and offers a real find, and says what became of it.
+using HitRunner = HitOutcome (*)(RunState& run, FileScan& scan, std::size_t slot);
 
 }  // namespace zephran

@@ -4,11 +4,11 @@
 
 namespace zephran {
 
-void Spinner(RunState& run) {
+void Spinner(RunState& run, FileScan& scan) {
   static constexpr std::string_view Steps[] = {"-", "\\", "|", "/"};
-  run.SpinnerPhase %= 4;
-  run.Out->SpinnerStep(Steps[run.SpinnerPhase]);
-  ++run.SpinnerPhase;
+  scan.SpinnerPhase %= 4;
+  run.Out->SpinnerStep(Steps[scan.SpinnerPhase]);
+  ++scan.SpinnerPhase;
 }
 
 }  // namespace zephran

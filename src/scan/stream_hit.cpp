@@ -36,10 +36,11 @@ class ScratchSink {
 
 // An inner file whose inflated bytes could not all be kept (a full disk, no scratch file): as a
 // read that fails ends a file, it ends with the read error, and is not scanned.
-HitOutcome EndUnkeptInnerFile(RunState& run, const InnerLink& link, std::int64_t kept) {
-  std::vector<InnerLink> inner = run.Inner;
+HitOutcome EndUnkeptInnerFile(RunState& run, const FileScan& scan, const InnerLink& link,
+                              std::int64_t kept) {
+  std::vector<InnerLink> inner = scan.Inner;
   inner.push_back(link);
-  run.Out->InnerFileBegins(InnerFileName(run.FileName, link), kept, inner);
+  run.Out->InnerFileBegins(InnerFileName(scan.FileName, link), kept, inner);
   run.Out->Failed(Failure::Read);
   run.Out->InnerFileEnds();
   return StepOn(NoStreamStep);
@@ -47,37 +48,39 @@ HitOutcome EndUnkeptInnerFile(RunState& run, const InnerLink& link, std::int64_t
 
 }  // namespace
 
-HitOutcome RunStreamHit(RunState& run) {
+HitOutcome RunStreamHit(RunState& run, FileScan& scan) {
+  ListedFile& listed = *scan.Listed;
   // Once failed streams have read their share of the listed file, its streams are left alone.
-  if (run.Inner.size() >= MaxInnerDepth || run.FailedStreamBudget == 0) {
+  if (scan.Inner.size() >= MaxInnerDepth || listed.FailedStreamBudget == 0) {
     return StepOn(NoStreamStep);
   }
-  const std::int64_t start = run.ScanCursor;
-  const OffsetReader readAt = [&run, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(run, start + offset, into);
+  const std::int64_t start = scan.ScanCursor;
+  const OffsetReader readAt = [&scan, start](std::int64_t offset, std::span<std::uint8_t> into) {
+    return ReadQuiet(scan, start + offset, into);
   };
   ScratchSink sink(run.Files);
   const InnerStream stream = InflateStreamAt(
-      *run.Inflate, readAt, run.FileSizeSnapshot - start,
-      [&sink](std::span<const std::uint8_t> bytes) { return sink.Take(bytes); }, run.InflateBudget);
+      *run.Inflate, readAt, scan.FileSizeSnapshot - start,
+      [&sink](std::span<const std::uint8_t> bytes) { return sink.Take(bytes); },
+      listed.InflateBudget);
   const InnerLink link{.Kind = stream.Header.Kind, .Member = stream.Header.Member, .Offset = start};
   switch (stream.Verdict) {
     case StreamVerdict::NoStream:
-      run.FailedStreamBudget -=
-          std::min(run.FailedStreamBudget, static_cast<std::uint64_t>(stream.Read));
+      listed.FailedStreamBudget -=
+          std::min(listed.FailedStreamBudget, static_cast<std::uint64_t>(stream.Read));
       return StepOn(NoStreamStep);
     case StreamVerdict::TooLarge:
-      run.Out->InnerFileTooLarge(InnerFileName(run.FileName, link));
+      run.Out->InnerFileTooLarge(InnerFileName(scan.FileName, link));
       return StepOn(NoStreamStep);
     case StreamVerdict::SinkFailed:
-      return EndUnkeptInnerFile(run, link, sink.Size());
+      return EndUnkeptInnerFile(run, scan, link, sink.Size());
     case StreamVerdict::Inflated:
       break;
   }
-  run.InflateBudget -= std::min(run.InflateBudget, stream.Size);
+  listed.InflateBudget -= std::min(listed.InflateBudget, stream.Size);
   std::unique_ptr<File> inflated = sink.Release();
-  if (!inflated) return EndUnkeptInnerFile(run, link, 0);
-  if (const std::optional<int> runEnd = ScanInnerFile(run, std::move(inflated), link)) {
+  if (!inflated) return EndUnkeptInnerFile(run, scan, link, 0);
+  if (const std::optional<int> runEnd = ScanInnerFile(run, scan, std::move(inflated), link)) {
     return EndTheRun(*runEnd);
   }
   return StepOn(stream.End);

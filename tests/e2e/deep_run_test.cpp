@@ -218,7 +218,6 @@ TEST(DeepRun, StreamsThatFailReadNoMoreThanTheirShareOfTheFile) {
   const Bytes gzip = GzipMemberFixture{.Content = LargeWave}.Build();
   DeepRunResult run;
   RunOn(run, Join({headers.Build(), gzip, SmallWave}), {"/DEEP"}, {"n"});
-  EXPECT_EQ(run.Fake.Run.FailedStreamBudget, 0u);
   EXPECT_EQ(Count(run.Output, " > "), 0u) << "the gzip member was looked into: no bound";
   EXPECT_EQ(Count(run.Output, "Найден"), 1u);
 }

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> Range(const std::vector<std::uint8_t>& bytes, std::siz
 struct CopyFixture {
   CopyFixture() {
     Fake.Open(Source, 0);
-    Fake.Run.ScanCursor = 5;
+    Fake.Scan.ScanCursor = 5;
   }
   MemoryFileData& SourceData() { return *Fake.Files.Entries.front().second; }
 
@@ -79,13 +79,14 @@ TEST(CopyOut, CopiesInBlocksOf32768AndAFinalBlock) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Size);
     CopyFixture copy;
-    EXPECT_EQ(CopyOut(copy.Fake.Run, Start, static_cast<std::int64_t>(row.Size), "mus_0.wav"),
+    EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, Start, static_cast<std::int64_t>(row.Size),
+                      "mus_0.wav"),
               Created("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, Writing);
     EXPECT_EQ(copy.SourceData().Reads, row.Reads);
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, Start, row.Size));
     EXPECT_EQ(copy.Fake.Files.Entries.back().second->Writes, row.Writes);
-    EXPECT_EQ(copy.Fake.Run.ScanCursor, 5);
+    EXPECT_EQ(copy.Fake.Scan.ScanCursor, 5);
   }
 }
 
@@ -114,7 +115,7 @@ TEST(CopyOut, AsksBeforeReplacingAnExistingName) {
     const std::vector<std::uint8_t> old(50, 0xEE);  // longer than the new range
     copy.Fake.Files.Add("mus_0.wav", old).Readable = !row.Unreadable;
     if (row.Answer) copy.Fake.Con.Answers = {*row.Answer};
-    EXPECT_EQ(CopyOut(copy.Fake.Run, 100, 12, "mus_0.wav"),
+    EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, 100, 12, "mus_0.wav"),
               row.Replaced ? Created("mus_0.wav") : CopyResult{});
     EXPECT_EQ(copy.Fake.Con.Output,
               std::string(Writing) + std::string(Overwrite) + row.Answer.value_or("") + "\n");
@@ -142,7 +143,8 @@ TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndFallsShort) {
     SCOPED_TRACE(row.Name);
     CopyFixture copy;
     copy.SourceData().FailReadsFrom = row.FailReadsFrom;
-    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"), FellShort("mus_0.wav"));
+    EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, row.Start, row.Size, "mus_0.wav"),
+              FellShort("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка чтения\n");
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
               Range(copy.Source, static_cast<std::size_t>(row.Start), row.Kept));
@@ -152,7 +154,7 @@ TEST(CopyOut, ReadFailureKeepsTheCompleteBlocksAndFallsShort) {
 TEST(CopyOut, WriteFailureKeepsWhatWasWrittenAndFallsShort) {
   CopyFixture copy;
   copy.Fake.Files.CreatedFilesFailWritesFrom = 40000;
-  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 90000, "mus_0.wav"), FellShort("mus_0.wav"));
+  EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, 0, 90000, "mus_0.wav"), FellShort("mus_0.wav"));
   EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + "\aОшибка записи\n");
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), Range(copy.Source, 0, 40000));
   EXPECT_EQ(copy.SourceData().Reads, (std::vector<Transfer>{{0, 32768}, {32768, 32768}}))
@@ -233,12 +235,12 @@ TEST(CopyOut, CopyInsideTheFileSystemEndsAsTheBlockCopyDoes) {
     CopyFixture copy;
     copy.Fake.Files.CopiesInside = true;
     copy.Fake.Open(copy.Source, 0);  // opened again, to copy inside
-    copy.Fake.Run.ScanCursor = 5;
-    copy.Fake.Run.FileSizeSnapshot = 123456;
+    copy.Fake.Scan.ScanCursor = 5;
+    copy.Fake.Scan.FileSizeSnapshot = 123456;
     copy.SourceData().FailReadsFrom = row.FailReadsFrom;
     copy.Fake.Files.CreatedFilesFailWritesFrom = row.FailWritesFrom;
     copy.Fake.Files.CreatedFilesCannotBeCut = row.OutputCannotBeCut;
-    EXPECT_EQ(CopyOut(copy.Fake.Run, row.Start, row.Size, "mus_0.wav"),
+    EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, row.Start, row.Size, "mus_0.wav"),
               row.Message.empty() ? Created("mus_0.wav") : FellShort("mus_0.wav"));
     EXPECT_EQ(copy.Fake.Con.Output, std::string(Writing) + row.Message);
     EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"),
@@ -246,7 +248,7 @@ TEST(CopyOut, CopyInsideTheFileSystemEndsAsTheBlockCopyDoes) {
     EXPECT_EQ(copy.SourceData().Copies,
               (std::vector<Transfer>{{row.Start, static_cast<std::size_t>(row.Size)}}));
     EXPECT_EQ(copy.SourceData().Reads, row.BlockReads);
-    EXPECT_EQ(copy.Fake.Run.ScanCursor, 5) << "a copy-out leaves the cursor alone";
+    EXPECT_EQ(copy.Fake.Scan.ScanCursor, 5) << "a copy-out leaves the cursor alone";
   }
 }
 
@@ -269,7 +271,8 @@ TEST(CopyOut, FileThatCannotBeCreatedIsReportedAndEndsTheRun) {
     copy.Fake.Files.FailCreate = row.FailCreate;
     if (row.NameIsADirectory) copy.Fake.Files.Add("mus_0.wav", {}).IsDirectory = true;
     copy.Fake.Con.Answers = {"y"};
-    EXPECT_EQ(CopyOut(copy.Fake.Run, 0, 100, "mus_0.wav"), CopyResult{.Uncreatable = true});
+    EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, 0, 100, "mus_0.wav"),
+              CopyResult{.Uncreatable = true});
     EXPECT_EQ(copy.Fake.Con.Output, row.Output);
     EXPECT_TRUE(copy.SourceData().Reads.empty());
   }
@@ -277,7 +280,7 @@ TEST(CopyOut, FileThatCannotBeCreatedIsReportedAndEndsTheRun) {
 
 TEST(CopyOut, NegativeSizeCreatesAnEmptyFileAndMovesNoByte) {
   CopyFixture copy;
-  EXPECT_EQ(CopyOut(copy.Fake.Run, 0, -196, "mus_0.wav"), Created("mus_0.wav"));
+  EXPECT_EQ(CopyOut(copy.Fake.Run, copy.Fake.Scan, 0, -196, "mus_0.wav"), Created("mus_0.wav"));
   EXPECT_EQ(copy.Fake.Files.Contents("mus_0.wav"), std::vector<std::uint8_t>{});
   EXPECT_TRUE(copy.SourceData().Reads.empty());
 }

@@ -20,12 +20,12 @@ TEST(LargeFiles, WaveBeyondFourGibIsReportedAndCopiedFromItsTruePosition) {
   constexpr std::int64_t Start = 5000000000;
   const auto wave = BuildWave(40);
   FakeRun fake;
-  fake.Run.SourceFile =
+  fake.Scan.SourceFile =
       std::make_unique<SparseFile>(6 * GiB, std::vector<SparseFile::Stretch>{{Start, wave}});
-  fake.Run.FileSizeSnapshot = 6 * GiB;
-  fake.Run.ScanCursor = Start;
+  fake.Scan.FileSizeSnapshot = 6 * GiB;
+  fake.Scan.ScanCursor = Start;
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseWav);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 52 (00000034h)\n"
@@ -33,25 +33,25 @@ TEST(LargeFiles, WaveBeyondFourGibIsReportedAndCopiedFromItsTruePosition) {
             "Изволите записать (Y/N/A/S)? y\n"
             "Пишем в файл: mus_0.wav\n");
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
-  EXPECT_EQ(fake.Run.ScanCursor, Start + 4);
+  EXPECT_EQ(fake.Scan.ScanCursor, Start + 4);
 }
 
 TEST(LargeFiles, WaveLongerThanTwoGibFitsAFileLargeEnough) {
   constexpr std::int64_t Start = GiB;
   const auto header = ByteBuilder().Ascii("RIFF").Le32(0xFFFFFFF0u).Ascii("WAVE").Build();
   FakeRun fake;
-  fake.Run.SourceFile =
+  fake.Scan.SourceFile =
       std::make_unique<SparseFile>(6 * GiB, std::vector<SparseFile::Stretch>{{Start, header}});
-  fake.Run.FileSizeSnapshot = 6 * GiB;
-  fake.Run.ScanCursor = Start;
+  fake.Scan.FileSizeSnapshot = 6 * GiB;
+  fake.Scan.ScanCursor = Start;
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseWav);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 4294967288 (FFFFFFF8h)\n"
             "Смещение от начала файла: 1073741824 (40000000h)\n"
             "Изволите записать (Y/N/A/S)? n\n");
-  EXPECT_EQ(fake.Run.ScanCursor, Start + 4);
+  EXPECT_EQ(fake.Scan.ScanCursor, Start + 4);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(OfferSave, AnswerDecidesThisFindAndTheRestOfTheRun) {
     const auto wave = BuildWave(4);
     fake.Open(wave, Cursor);
     if (row.Answer) fake.Con.Answers = {*row.Answer};
-    const Offer offer = OfferSave(fake.Run, 0, 16, ".wav");
+    const Offer offer = OfferSave(fake.Run, fake.Scan, 0, 16, ".wav");
     EXPECT_EQ(offer.Copy.Created, row.Saved ? SavedAs("mus_0.wav") : std::nullopt);
     EXPECT_EQ(offer.Answer, row.Answer && !row.Answer->empty()
                                 ? std::optional<char>(row.Answer->front())
@@ -85,7 +85,7 @@ TEST(OfferSave, AnswerDecidesThisFindAndTheRestOfTheRun) {
     if (row.Saved) expected += "Пишем в файл: mus_0.wav\n";
     EXPECT_EQ(fake.Con.Output, expected);
     EXPECT_EQ(fake.Run.OutputCounter, row.Saved ? 1 : 0);
-    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "only the scan moves it, one byte more after S";
+    EXPECT_EQ(fake.Scan.ScanCursor, Cursor) << "only the scan moves it, one byte more after S";
     EXPECT_EQ(fake.Run.SaveAllFlag, row.SaveAll);
     EXPECT_EQ(fake.Run.SkipAllFlag, row.SkipAll);
     EXPECT_EQ(fake.Files.Contents("mus_0.wav"), row.Saved ? std::optional(wave) : std::nullopt);
@@ -97,9 +97,9 @@ TEST(OfferSave, AfterASavesWithoutAsking) {
   const auto wave = BuildWave(4);
   fake.Open(wave);
   fake.Con.Answers = {"a", "n"};
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav").Copy.Created, "mus_0.wav");
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav").Copy.Created, "mus_0.wav");
   fake.Con.Output.clear();
-  EXPECT_EQ(OfferSave(fake.Run, 0, 12, ".mid").Copy.Created, "mus_1.mid");
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 12, ".mid").Copy.Created, "mus_1.mid");
   EXPECT_EQ(fake.Con.Output, "Пишем в файл: mus_1.mid\n");
   EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no answer was read";
   EXPECT_EQ(fake.Files.Contents("mus_1.mid"), std::vector(wave.begin(), wave.begin() + 12));
@@ -109,9 +109,10 @@ TEST(OfferSave, AfterSNeitherAsksNorSaves) {
   FakeRun fake;
   fake.Open(BuildWave(4), 50);
   fake.Con.Answers = {"s", "y"};
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), (Offer{.Answer = 's'}));
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav"), (Offer{.Answer = 's'}));
   fake.Con.Output.clear();
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav"), Offer{}) << "no answer: the next hit steps on";
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav"), Offer{})
+      << "no answer: the next hit steps on";
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no answer was read";
   EXPECT_FALSE(fake.Files.Contents("mus_0.wav"));
@@ -123,9 +124,9 @@ TEST(OfferSave, DeclinedOverwriteStillUsesUpTheNumber) {
   const auto old = ByteBuilder().Ascii("old").Build();
   fake.Files.Add("mus_0.wav", old);
   fake.Con.Answers = {"y", "n", "y"};
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav").Copy.Created, std::nullopt);
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav").Copy.Created, std::nullopt);
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav").Copy.Created, "mus_1.wav");
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav").Copy.Created, "mus_1.wav");
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), old);
   EXPECT_EQ(fake.Files.Contents("mus_1.wav"), BuildWave(4));
 }
@@ -135,7 +136,7 @@ TEST(OfferSave, CounterWrapsAfterTheLastNumber) {
   fake.Open(BuildWave(4));
   fake.Run.OutputCounter = 65535;
   fake.Con.Answers = {"y"};
-  EXPECT_EQ(OfferSave(fake.Run, 0, 16, ".wav").Copy.Created, "mus_65535.wav");
+  EXPECT_EQ(OfferSave(fake.Run, fake.Scan, 0, 16, ".wav").Copy.Created, "mus_65535.wav");
   EXPECT_TRUE(fake.Files.Contents("mus_65535.wav"));
   EXPECT_EQ(fake.Run.OutputCounter, 0);
 }

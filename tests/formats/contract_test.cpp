@@ -238,7 +238,7 @@ TEST(RecogniserContract, SavesTheFindByteForByteAndStepsOn) {
       const std::int64_t hit = static_cast<std::int64_t>(before) + kind.SignatureAt;
       fake.Open(Embedded(kind, before), hit);
       fake.Con.Answers = {"y"};
-      RunRecogniser(fake.Run, kind.Recognise);
+      RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
       EXPECT_NE(fake.Con.Output.find(OffsetLine(static_cast<std::int64_t>(before))),
                 std::string::npos)
           << fake.Con.Output;
@@ -246,7 +246,7 @@ TEST(RecogniserContract, SavesTheFindByteForByteAndStepsOn) {
           kind.Extension.empty() ? RowOf(kind.Recognise).Extension : kind.Extension;
       EXPECT_EQ(fake.Files.Contents("mus_0" + std::string(extension)), AsSaved(kind));
       EXPECT_EQ(fake.Run.OutputCounter, 1);
-      EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
+      EXPECT_EQ(fake.Scan.ScanCursor, hit + kind.Step);
     }
   }
 }
@@ -258,9 +258,9 @@ TEST(RecogniserContract, AnswerSStepsOnFromTheCursorPlusOne) {
     const std::int64_t hit = Junk + kind.SignatureAt;
     fake.Open(Embedded(kind), hit);
     fake.Con.Answers = {"s"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     EXPECT_TRUE(fake.Con.Output.ends_with(Question + "s\n")) << fake.Con.Output;
-    EXPECT_EQ(fake.Run.ScanCursor, hit + 1 + kind.Step);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + 1 + kind.Step);
     EXPECT_TRUE(fake.Run.SkipAllFlag);
     EXPECT_EQ(fake.Run.OutputCounter, 0);
   }
@@ -273,9 +273,9 @@ TEST(RecogniserContract, FindEndingAtTheEndOfTheFileIsOffered) {
     const std::int64_t hit = Junk + kind.SignatureAt;
     fake.Open(CutAfterStart(kind, kind.Find.size()), hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     EXPECT_TRUE(fake.Con.Output.ends_with(OffsetLine(Junk) + Question + "n\n")) << fake.Con.Output;
-    EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + kind.Step);
   }
 }
 
@@ -286,7 +286,7 @@ TEST(RecogniserContract, FindOneByteBeyondTheEndIsDropped) {
     const std::int64_t hit = Junk + kind.SignatureAt;
     fake.Open(CutAfterStart(kind, kind.Find.size() - 1), hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     const std::string wholeSize = "Размер: " + std::to_string(kind.Find.size()) + " (";
     switch (kind.WhenCutOff) {
       case CutOff::Dropped:
@@ -302,7 +302,7 @@ TEST(RecogniserContract, FindOneByteBeyondTheEndIsDropped) {
         EXPECT_EQ(fake.Con.Output.find(wholeSize), std::string::npos);
         break;
     }
-    EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + kind.Step);
   }
 }
 
@@ -315,9 +315,9 @@ TEST(RecogniserContract, SignatureTooNearTheStartForItsHeaderIsDropped) {
     const std::int64_t hit = kind.SignatureAt - 1;
     fake.Open(std::vector<std::uint8_t>(kind.Find.begin() + 1, kind.Find.end()), hit);
     fake.Con.Answers = {"y"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, hit + kind.Step);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + kind.Step);
   }
 }
 
@@ -331,9 +331,9 @@ TEST(RecogniserContract, FileEndingJustAfterTheSignatureDropsTheHitWithItsStep) 
         static_cast<std::size_t>(kind.SignatureAt) + RowOf(kind.Recognise).Signature.size();
     fake.Open(CutAfterStart(kind, signatureEnd + 3), hit);
     fake.Con.Answers = {"y"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     EXPECT_EQ(fake.Con.Output, kind.OutputBeforeShortRead);
-    EXPECT_EQ(fake.Run.ScanCursor, hit + ShortReadStepOf(kind));
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + ShortReadStepOf(kind));
     EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no question was asked";
   }
 }
@@ -373,9 +373,9 @@ TEST(RecogniserContract, ShortReadDropsTheHitWithItsStepAndReadsNoFurther) {
       if (data.ReadCount == failing) data.FailReadsFrom = 0;
     };
     fake.Con.Answers = {"y"};
-    RunRecogniser(fake.Run, kind.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, kind.Recognise);
     EXPECT_EQ(fake.Con.Output, kind.OutputBeforeShortRead);
-    EXPECT_EQ(fake.Run.ScanCursor, hit + ShortReadStepOf(kind));
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + ShortReadStepOf(kind));
     EXPECT_EQ(fake.Con.Answers.size(), 1u) << "no question was asked";
     EXPECT_EQ(source.ReadCount, row.FailingRead);
   }

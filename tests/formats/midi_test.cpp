@@ -136,13 +136,13 @@ TEST(RecogniseMidi, ReportsAndOffersAFindInsideAFile) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(50, 'x').Append(MidiFixture{}.Build()).Ascii("tail").Build(), 50);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseMidi);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseMidi);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден MIDI\n"
             "Размер: 330 (0000014Ah)\n"
             "Смещение от начала файла: 50 (00000032h)\n"
             "Изволите записать (Y/N/A/S)? n\n");
-  EXPECT_EQ(fake.Run.ScanCursor, 50 + MidiStep);  // the next pass starts 4 bytes on
+  EXPECT_EQ(fake.Scan.ScanCursor, 50 + MidiStep);  // the next pass starts 4 bytes on
 }
 
 TEST(RecogniseMidi, DropsAHitSilentlyWithItsStep) {
@@ -158,9 +158,9 @@ TEST(RecogniseMidi, DropsAHitSilentlyWithItsStep) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(ByteBuilder().Fill(7, 'x').Append(row.File).Build(), 7);
-    RunRecogniser(fake.Run, RecogniseMidi);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseMidi);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, 7 + MidiStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, 7 + MidiStep);
   }
 }
 

@@ -204,9 +204,9 @@ TEST(RecogniseMod, ReportsKindChannelsTitleSizeAndStartOfEachTag) {
     const std::int64_t hit = Junk + row.Hit;
     fake.Open(Embedded(row.Song.Build()), hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, row.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, row.Recognise);
     EXPECT_EQ(fake.Con.Output, row.Expected + "Изволите записать (Y/N/A/S)? n\n");
-    EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + ModStep);
   }
 }
 
@@ -230,9 +230,9 @@ TEST(RecogniseMod, RejectsSilentlyWithAStepOfFour) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(row.File, row.Hit);
-    RunRecogniser(fake.Run, row.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, row.Recognise);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, row.Hit + ModStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, row.Hit + ModStep);
   }
 }
 
@@ -273,13 +273,13 @@ TEST(RecogniseModVariant, EachTagMeasuresWithTheChannelsItNames) {
     const std::int64_t hit = Junk + TagHit;
     fake.Open(ByteBuilder().Append(Embedded(module)).Ascii("tail").Build(), hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, RecogniseModVariant);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseModVariant);
     EXPECT_EQ(fake.Con.Output, "\nНайден MOD\n" + row.ChannelLine + TitleLine("variant") +
                                    "Размер: " + std::to_string(row.Size) + " (" + HexOf(row.Size) +
                                    "h)\n" +
                                    "Смещение от начала файла: 100 (00000064h)\n"
                                    "Изволите записать (Y/N/A/S)? n\n");
-    EXPECT_EQ(fake.Run.ScanCursor, hit + ModStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, hit + ModStep);
   }
 }
 
@@ -288,14 +288,14 @@ TEST(RecogniseModVariant, DropsAnotherTagAndAHeaderBeforeTheFile) {
     SCOPED_TRACE(tag);
     FakeRun fake;
     fake.Open(Embedded(ModFixture{.Tag = tag}.Build()), Junk + TagHit);
-    RunRecogniser(fake.Run, RecogniseModVariant);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseModVariant);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, Junk + TagHit + ModStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, Junk + TagHit + ModStep);
   }
   FakeRun fake;
   const auto module = ModFixture{.Tag = "FLT4"}.Build();
   fake.Open(std::vector<std::uint8_t>(module.begin() + 10, module.end()), TagHit - 10);
-  RunRecogniser(fake.Run, RecogniseModVariant);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModVariant);
   EXPECT_EQ(fake.Con.Output, "");
 }
 
@@ -304,7 +304,7 @@ TEST(RecogniseMod, OrderEntryPastTheSongLengthCountsAsStoredPatterns) {
   const ModFixture song{
       .Tag = "1CHN", .SongLength = 1, .OrderTable = OrderTableWith(127, 63), .SampleWords = {}};
   fake.Open(song.Build(), DigitHit);
-  RunRecogniser(fake.Run, RecogniseModChn);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModChn);
   EXPECT_NE(fake.Con.Output.find("Размер: 17468 (0000443Ch)\n"), std::string::npos)
       << fake.Con.Output;
 }
@@ -314,7 +314,7 @@ TEST(RecogniseMod, SampleLengthsAreBigEndianWordsOfAllThirtyOneRecords) {
   ModFixture song{.SampleWords = SampleWordsWith(30, 0x8000)};
   song.SampleWords[0] = 0xFFFF;
   fake.Open(song.Build(), TagHit);
-  RunRecogniser(fake.Run, RecogniseModMk);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModMk);
   // 1084 + 1024 + 131,070 + 65,536
   EXPECT_NE(fake.Con.Output.find("Размер: 198714 (0003083Ah)\n"), std::string::npos)
       << fake.Con.Output;
@@ -358,7 +358,7 @@ TEST(RecogniseModTz, PatchesTheCopyOnlyWhenThisSaveCreatedIt) {
     fake.Con.Answers = row.Answers;
     fake.Run.SaveAllFlag = row.SaveAllBefore;
     fake.Run.OutputCounter = row.CounterBefore;
-    RunRecogniser(fake.Run, RecogniseModTz);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseModTz);
     if (row.SavedAs) {
       EXPECT_EQ(fake.Files.Contents(*row.SavedAs), Patched(module));
     }
@@ -366,7 +366,7 @@ TEST(RecogniseModTz, PatchesTheCopyOnlyWhenThisSaveCreatedIt) {
     EXPECT_EQ(fake.Files.Entries.size(), row.SavedAs ? 2u : 1u);
     EXPECT_EQ(fake.Files.Contents("SOURCE.DAT"), Embedded(module));
     EXPECT_EQ(fake.Run.OutputCounter, row.CounterAfter);
-    EXPECT_EQ(fake.Run.ScanCursor, row.CursorAfter);
+    EXPECT_EQ(fake.Scan.ScanCursor, row.CursorAfter);
   }
 }
 
@@ -374,7 +374,7 @@ TEST(RecogniseModTz, PatchedCopyReadsDigitAndChnAtTheTag) {
   FakeRun fake;
   fake.Open(Embedded(TwilightSong.Build()), TwilightHit);
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseModTz);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModTz);
   const auto saved = fake.Files.Contents("mus_0.mod");
   ASSERT_TRUE(saved);
   EXPECT_EQ(std::string(saved->begin() + 1080, saved->begin() + 1084), "6CHN");
@@ -387,7 +387,7 @@ TEST(RecogniseModTz, DeclinedOverwriteLeavesTheFileAndTheNextSaveTakesTheNextNum
   fake.Files.Add("mus_0.mod", earlier);
   fake.Open(Embedded(module), TwilightHit);
   fake.Con.Answers = {"y", "n"};
-  RunRecogniser(fake.Run, RecogniseModTz);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModTz);
   EXPECT_EQ(fake.Con.Output, "\nНайден MOD от TWILIGHT ZONE\nЧисло каналов: 6\n" +
                                  TitleLine("twilight") +
                                  "Размер: 2652 (00000A5Ch)\n"
@@ -398,12 +398,12 @@ TEST(RecogniseModTz, DeclinedOverwriteLeavesTheFileAndTheNextSaveTakesTheNextNum
                                  "n\n");
   EXPECT_EQ(fake.Files.Contents("mus_0.mod"), earlier);
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  EXPECT_EQ(fake.Run.ScanCursor, TwilightHit + ModStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, TwilightHit + ModStep);
 
   // The same find offered again goes to the next number and is patched there.
-  fake.Run.ScanCursor = TwilightHit;
+  fake.Scan.ScanCursor = TwilightHit;
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseModTz);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseModTz);
   EXPECT_EQ(fake.Files.Contents("mus_1.mod"), Patched(module));
   EXPECT_EQ(fake.Files.Contents("mus_0.mod"), earlier);
 }
@@ -417,14 +417,14 @@ TEST(RecogniseModTz, CopyGoneBeforeThePatchTakesTheWriteErrorPath) {
     std::erase_if(files.Entries, [](const auto& entry) { return entry.first == "mus_0.mod"; });
   };
   fake.Con.Answers = {"y"};
-  EXPECT_EQ(RunRecogniser(fake.Run, RecogniseModTz), EndThisFile());
+  EXPECT_EQ(RunRecogniser(fake.Run, fake.Scan, RecogniseModTz), EndThisFile());
   const std::string output = fake.Con.Output;
   const std::string copyAndPatch = "Пишем в файл: mus_0.mod\n\aОшибка записи\n";
   ASSERT_GE(output.size(), copyAndPatch.size());
   EXPECT_EQ(output.substr(output.size() - copyAndPatch.size()), copyAndPatch);
   EXPECT_FALSE(fake.Files.Contents("mus_0.mod"));
   EXPECT_EQ(fake.Run.OutputCounter, 1);
-  EXPECT_EQ(fake.Run.ScanCursor, fake.Run.FileSizeSnapshot) << "the scan of the file ends";
+  EXPECT_EQ(fake.Scan.ScanCursor, fake.Scan.FileSizeSnapshot) << "the scan of the file ends";
 }
 
 TEST(PatchTwilightZone, WritesChnAt1081OfTheNumberedCopyOnly) {

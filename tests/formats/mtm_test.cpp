@@ -130,9 +130,9 @@ TEST(RecogniseMtm, MeasuresTheWorkedModuleOf181341Bytes) {
   FakeRun fake;
   fake.Open(InFile(module), Hit);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseMtm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseMtm);
   EXPECT_EQ(fake.Con.Output, Report(181341, Hit));
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, Hit + MtmStep);
 }
 
 TEST(RecogniseMtm, DropsTheHitWithItsStep) {
@@ -152,9 +152,9 @@ TEST(RecogniseMtm, DropsTheHitWithItsStep) {
     SCOPED_TRACE(row.Name);
     FakeRun fake;
     fake.Open(row.File, Hit);
-    RunRecogniser(fake.Run, RecogniseMtm);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseMtm);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, Hit + MtmStep);
   }
 }
 
@@ -163,10 +163,10 @@ TEST(RecogniseMtm, AcceptsAModuleEndingExactlyAtTheEndOfTheFile) {
   FakeRun fake;
   fake.Open(InFile(module), Hit);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseMtm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseMtm);
   EXPECT_EQ(fake.Con.Output, Report(static_cast<std::int64_t>(module.size()), Hit));
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);  // no sample to read
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + MtmStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, Hit + MtmStep);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(NewKindReport, ShowsTheKindLineAndTitleOfTheFindAndSavesItUnderItsExtension
     FakeRun fake;
     fake.Open(row.Find);
     fake.Con.Answers = {"y"};
-    RunRecogniser(fake.Run, row.Recognise);
+    RunRecogniser(fake.Run, fake.Scan, row.Recognise);
     const std::string size = std::to_string(row.Find.size());
     EXPECT_TRUE(fake.Con.Output.starts_with("\n" + row.KindLine + "\n" + row.TitleLine +
                                             "Размер: " + size + " ("))

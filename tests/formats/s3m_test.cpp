@@ -148,9 +148,9 @@ TEST(RecogniseS3m, FindsInstrumentHeadersThroughTheirParapointers) {
     FakeRun fake;
     fake.Open(InFile(row.Module.Build()), Hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, RecogniseS3m);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseS3m);
     EXPECT_EQ(fake.Con.Output, row.Size ? Report(*row.Size, JunkBefore) : "");
-    EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, Hit + S3mStep);
   }
 }
 
@@ -159,9 +159,9 @@ TEST(RecogniseS3m, ReadsNoInstrumentHeaderForACountBelowOne) {
     SCOPED_TRACE(field);
     FakeRun fake;
     fake.Open(InFile(S3mFixture{.InstrumentCountField = field}.Build()), Hit);
-    RunRecogniser(fake.Run, RecogniseS3m);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseS3m);
     EXPECT_EQ(ReadsOf(fake), 1);  // the title and the counts
-    EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, Hit + S3mStep);
   }
 }
 
@@ -191,9 +191,9 @@ TEST(RecogniseS3m, HeaderReadThatFallsShortDropsTheHitWithItsStep) {
     FakeRun fake;
     fake.Open(file, Hit);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, RecogniseS3m);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseS3m);
     EXPECT_EQ(fake.Con.Output, row.Found ? Report(0x50 * 16 + 64, JunkBefore) : "");
-    EXPECT_EQ(fake.Run.ScanCursor, Hit + S3mStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, Hit + S3mStep);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(RecogniseS3m, ReadsAHeaderThatManyParapointersNameOnce) {
   FakeRun fake;
   fake.Open(InFile(bytes.Build()), Hit);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseS3m);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseS3m);
   EXPECT_EQ(fake.Con.Output, Report(0x230 * 16 + 32, JunkBefore));
   // The title and counts, the parapointer table, and the two headers.
   EXPECT_EQ(ReadsOf(fake), 4);
@@ -224,10 +224,10 @@ TEST(RecogniseS3m, SignatureTooNearTheStartIsNotExamined) {
   FakeRun fake;
   const auto module = S3mFixture{}.Build();
   fake.Open(std::vector<std::uint8_t>(module.begin() + 1, module.end()), S3mSignatureOffset - 1);
-  RunRecogniser(fake.Run, RecogniseS3m);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseS3m);
   EXPECT_EQ(fake.Con.Output, "");
   EXPECT_EQ(ReadsOf(fake), 0);
-  EXPECT_EQ(fake.Run.ScanCursor, S3mSignatureOffset - 1 + S3mStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, S3mSignatureOffset - 1 + S3mStep);
 }
 
 }  // namespace

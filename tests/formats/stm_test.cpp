@@ -81,9 +81,9 @@ TEST(RecogniseStm, ReportsTheTitleOnTheLineAfterItsLabel) {
   FakeRun fake;
   fake.Open(ByteBuilder().Append(InFile(song)).Ascii("tail").Build(), Hit);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseStm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseStm);
   EXPECT_EQ(fake.Con.Output, Report(static_cast<std::int64_t>(song.size()), JunkBefore));
-  EXPECT_EQ(fake.Run.ScanCursor, Hit + StmStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, Hit + StmStep);
 }
 
 struct DropCase {
@@ -112,18 +112,18 @@ TEST(RecogniseStm, EachDropStepsTheCursorAsItShould) {
     FakeRun fake;
     fake.Open(row.File, row.Tag);
     fake.Con.Answers = {"n"};
-    RunRecogniser(fake.Run, RecogniseStm);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseStm);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, row.Tag + row.Step);
+    EXPECT_EQ(fake.Scan.ScanCursor, row.Tag + row.Step);
   }
 }
 
 TEST(RecogniseStm, TagTooNearTheStartReadsOnlyTheMarker) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(19, 'x').Ascii("!Scream!").U8(StmMarker).Fill(3000).Build(), 19);
-  RunRecogniser(fake.Run, RecogniseStm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseStm);
   EXPECT_EQ(fake.Files.Entries.front().second->ReadCount, 1);
-  EXPECT_EQ(fake.Run.ScanCursor, 19 + StmStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, 19 + StmStep);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(RecogniseVoc, ReportsAndOffersTheWholeSoundFile) {
   const auto sound = VocFixture{}.Build();
   fake.Open(ByteBuilder().Fill(300, 'x').Append(sound).Append(Junk).Build(), 300);
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseVoc);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseVoc);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Creative Voice (VOC)\n"
             "Размер: 133 (00000085h)\n"
@@ -158,15 +158,15 @@ TEST(RecogniseVoc, ReportsAndOffersTheWholeSoundFile) {
             "Изволите записать (Y/N/A/S)? y\n"
             "Пишем в файл: mus_0.voc\n");
   EXPECT_EQ(fake.Files.Contents("mus_0.voc"), sound);
-  EXPECT_EQ(fake.Run.ScanCursor, 300 + VocStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, 300 + VocStep);
 }
 
 TEST(RecogniseVoc, ShortReadDropsTheHitSilentlyWithItsStep) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(5, 'x').Append(VocFixture{.Terminated = false}.Build()).Build(), 5);
-  RunRecogniser(fake.Run, RecogniseVoc);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseVoc);
   EXPECT_EQ(fake.Con.Output, "");
-  EXPECT_EQ(fake.Run.ScanCursor, 5 + VocStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, 5 + VocStep);
 }
 
 // Many headers point into one long chain of empty blocks: walked afresh for every header that

@@ -94,7 +94,7 @@ TEST(RecogniseWav, WaveWithTheRiffLengthOfItsHeaderIsFoundWhole) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(10, 'x').Append(wave).Build(), 10);
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseWav);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseWav);
   EXPECT_NE(fake.Con.Output.find("Размер: 144 (00000090h)"), std::string::npos) << fake.Con.Output;
   EXPECT_EQ(fake.Files.Contents("mus_0.wav"), wave);
 }
@@ -103,13 +103,13 @@ TEST(RecogniseWav, ReportsAndOffersAWaveInsideAFile) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(100, 'x').Append(BuildWave(10)).Fill(5).Build(), 100);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseWav);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseWav);
   EXPECT_EQ(fake.Con.Output,
             "\nНайден Windows waveform digitized sound\n"
             "Размер: 22 (00000016h)\n"
             "Смещение от начала файла: 100 (00000064h)\n"
             "Изволите записать (Y/N/A/S)? n\n");
-  EXPECT_EQ(fake.Run.ScanCursor, 104);
+  EXPECT_EQ(fake.Scan.ScanCursor, 104);
 }
 
 }  // namespace

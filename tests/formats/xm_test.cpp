@@ -226,12 +226,12 @@ TEST(RecogniseXm, AnnouncesMeasuresAndOffersTheModule) {
   FakeRun fake;
   fake.Open(ByteBuilder().Fill(10, 'x').Append(XmFixture{}.Build()).Build(), 10);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseXm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 1748 (000006D4h)\n"
                                  "Смещение от начала файла: 10 (0000000Ah)\n"
                                  "Изволите записать (Y/N/A/S)? n\n");
-  EXPECT_EQ(fake.Run.ScanCursor, 10 + XmStep);
+  EXPECT_EQ(fake.Scan.ScanCursor, 10 + XmStep);
 }
 
 // With "save all" in force, a find that got as far as its size would be written at once.
@@ -255,9 +255,9 @@ TEST(RecogniseXm, KeepsTheLinesPrintedBeforeAShortReadOrANegativeSize) {
     FakeRun fake;
     fake.Open(ByteBuilder().Fill(3, 'x').Append(row.Module).Build(), 3);
     fake.Run.SaveAllFlag = true;
-    RunRecogniser(fake.Run, RecogniseXm);
+    RunRecogniser(fake.Run, fake.Scan, RecogniseXm);
     EXPECT_EQ(fake.Con.Output, row.Output);
-    EXPECT_EQ(fake.Run.ScanCursor, 3 + XmStep);
+    EXPECT_EQ(fake.Scan.ScanCursor, 3 + XmStep);
     EXPECT_FALSE(fake.Files.Contents("mus_0.xm"));
   }
 }
@@ -267,7 +267,7 @@ TEST(RecogniseXm, OffersASizeOfZeroAndSavesAnEmptyFile) {
   fake.Open(
       XmFixture{.StoredHeaderSize = Pattern32(-60), .Patterns = {}, .Instruments = {}}.Build());
   fake.Con.Answers = {"y"};
-  RunRecogniser(fake.Run, RecogniseXm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 0 (00000000h)\n"
                                  "Смещение от начала файла: 0 (00000000h)\n"
@@ -280,7 +280,7 @@ TEST(RecogniseXm, OffersAModuleThatRunsPastTheEndOfTheFile) {
   FakeRun fake;
   fake.Open(Cut(XmFixture{}.Build(), 1000));
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseXm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 1748 (000006D4h)\n"
                                  "Смещение от начала файла: 0 (00000000h)\n"
@@ -294,7 +294,7 @@ TEST(RecogniseXm, ReadsAPatternHeaderBeforeTheModuleStart) {
   const XmFixture module{.StoredHeaderSize = Pattern32(-100), .Instruments = {}};
   fake.Open(ByteBuilder().Append(before).Append(module.Build()).Build(), 100);
   fake.Con.Answers = {"n"};
-  RunRecogniser(fake.Run, RecogniseXm);
+  RunRecogniser(fake.Run, fake.Scan, RecogniseXm);
   EXPECT_EQ(fake.Con.Output, KindLine + TitleLine +
                                  "Размер: 60 (0000003Ch)\n"  // -40 + 100 + 0
                                  "Смещение от начала файла: 100 (00000064h)\n"

@@ -81,11 +81,12 @@ TEST(Mp3Claim, HitsInsideTheLastMp3FindAreDroppedUnreadWithTheirStep) {
       FakeRun fake;
       fake.Open(TwoStreams(), std::int64_t(Lead));
       fake.Con.Answers = {answer, "n"};
-      RecogniseHit(fake.Run, KindTable[FfFbSlot]);
+      RecogniseHit(fake.Run, fake.Scan, KindTable[FfFbSlot]);
       ASSERT_EQ(FindsIn(fake.Con.Output), 1);
       const std::string before = fake.Con.Output;
-      fake.Run.ScanCursor = row.Hit;
-      EXPECT_EQ(RecogniseHit(fake.Run, KindTable[row.Slot]), StepOn(KindTable[row.Slot].Step));
+      fake.Scan.ScanCursor = row.Hit;
+      EXPECT_EQ(RecogniseHit(fake.Run, fake.Scan, KindTable[row.Slot]),
+                StepOn(KindTable[row.Slot].Step));
       EXPECT_EQ(FindsIn(fake.Con.Output), row.Found ? 2 : 1);
       if (!row.Found) {
         EXPECT_EQ(fake.Con.Output, before);
@@ -95,7 +96,7 @@ TEST(Mp3Claim, HitsInsideTheLastMp3FindAreDroppedUnreadWithTheirStep) {
     FakeRun fresh;
     fresh.Open(TwoStreams(), row.Hit);
     fresh.Con.Answers = {"n"};
-    RecogniseHit(fresh.Run, KindTable[row.Slot]);
+    RecogniseHit(fresh.Run, fresh.Scan, KindTable[row.Slot]);
     EXPECT_EQ(FindsIn(fresh.Con.Output), 1) << "the hit is a find of its own";
   }
 }
@@ -104,15 +105,15 @@ TEST(Mp3Claim, OnlyTheLastFindClaimsAndADroppedHitClaimsNothing) {
   FakeRun fake;
   fake.Open(TwoStreams(), std::int64_t(Lead - 2));  // "JJ" then the stream: no frame
   fake.Con.Answers = {"n", "n", "n"};
-  RecogniseHit(fake.Run, KindTable[FfFbSlot]);
+  RecogniseHit(fake.Run, fake.Scan, KindTable[FfFbSlot]);
   EXPECT_EQ(FindsIn(fake.Con.Output), 0);
-  fake.Run.ScanCursor = std::int64_t(StreamEnd);  // the second stream
-  RecogniseHit(fake.Run, KindTable[FfFbSlot]);
-  fake.Run.ScanCursor = std::int64_t(Lead);  // the first, no longer the last find
-  RecogniseHit(fake.Run, KindTable[FfFbSlot]);
+  fake.Scan.ScanCursor = std::int64_t(StreamEnd);  // the second stream
+  RecogniseHit(fake.Run, fake.Scan, KindTable[FfFbSlot]);
+  fake.Scan.ScanCursor = std::int64_t(Lead);  // the first, no longer the last find
+  RecogniseHit(fake.Run, fake.Scan, KindTable[FfFbSlot]);
   EXPECT_EQ(FindsIn(fake.Con.Output), 2);
-  fake.Run.ScanCursor = std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length());
-  EXPECT_EQ(RecogniseHit(fake.Run, KindTable[FfFbSlot]), StepOn(UntaggedMp3Step));
+  fake.Scan.ScanCursor = std::int64_t(StreamEnd + MpegFrame{.SampleRateIndex = 1}.Length());
+  EXPECT_EQ(RecogniseHit(fake.Run, fake.Scan, KindTable[FfFbSlot]), StepOn(UntaggedMp3Step));
   EXPECT_EQ(FindsIn(fake.Con.Output), 3) << "the first find's claim replaced the second's";
 }
 

@@ -57,8 +57,8 @@ TEST(RecogniseHit, SaysWhatBecameOfTheHit) {
     fake.Files.Entries.back().second->FailReadsFrom = row.FailReadsFrom;
     fake.Files.FailCreate = row.FailCreate;
     fake.Con.Answers = {row.Answers.begin(), row.Answers.end()};
-    EXPECT_EQ(RecogniseHit(fake.Run, Wave), row.Expected);
-    EXPECT_EQ(fake.Run.ScanCursor, 0) << "only the scan moves the cursor";
+    EXPECT_EQ(RecogniseHit(fake.Run, fake.Scan, Wave), row.Expected);
+    EXPECT_EQ(fake.Scan.ScanCursor, 0) << "only the scan moves the cursor";
   }
 }
 

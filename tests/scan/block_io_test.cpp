@@ -33,7 +33,7 @@ const TransferCase Cases[] = {
 void OpenSource(FakeRun& fake, std::optional<std::int64_t> failReadsFrom) {
   fake.Open(ByteBuilder().Fill(100, 0x55).Build(), Cursor);
   fake.Files.Entries.back().second->FailReadsFrom = failReadsFrom;
-  fake.Run.FileSizeSnapshot = Snapshot;
+  fake.Scan.FileSizeSnapshot = Snapshot;
 }
 
 zephran::TransferResult ResultOf(bool shortFall) {
@@ -46,10 +46,10 @@ TEST(ReadChecked, ReportsAShortfallAndFails) {
     FakeRun fake;
     OpenSource(fake, row.FailFrom);
     std::vector<std::uint8_t> buffer(row.Count);
-    EXPECT_EQ(ReadChecked(fake.Run, *fake.Run.SourceFile, row.Position, buffer),
+    EXPECT_EQ(ReadChecked(fake.Run, *fake.Scan.SourceFile, row.Position, buffer),
               ResultOf(row.ShortFall));
     EXPECT_EQ(fake.Con.Output, row.ShortFall ? "\aОшибка чтения\n" : "");
-    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "the caller ends the file";
+    EXPECT_EQ(fake.Scan.ScanCursor, Cursor) << "the caller ends the file";
   }
 }
 
@@ -59,9 +59,9 @@ TEST(ReadQuiet, ReportsAShortfallOnlyThroughItsResult) {
     FakeRun fake;
     OpenSource(fake, row.FailFrom);
     std::vector<std::uint8_t> buffer(row.Count);
-    EXPECT_EQ(ReadQuiet(fake.Run, row.Position, buffer), row.ShortFall);
+    EXPECT_EQ(ReadQuiet(fake.Scan, row.Position, buffer), row.ShortFall);
     EXPECT_EQ(fake.Con.Output, "");
-    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "the recogniser steps on by itself";
+    EXPECT_EQ(fake.Scan.ScanCursor, Cursor) << "the recogniser steps on by itself";
   }
 }
 
@@ -83,7 +83,7 @@ TEST(WriteChecked, ReportsAShortfallAndFails) {
     const std::vector<std::uint8_t> bytes(60, 0x77);
     EXPECT_EQ(WriteChecked(fake.Run, *out, 0, bytes), ResultOf(row.ShortFall));
     EXPECT_EQ(fake.Con.Output, row.ShortFall ? "\aОшибка записи\n" : "");
-    EXPECT_EQ(fake.Run.ScanCursor, Cursor) << "the caller ends the file";
+    EXPECT_EQ(fake.Scan.ScanCursor, Cursor) << "the caller ends the file";
   }
 }
 

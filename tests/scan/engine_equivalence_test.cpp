@@ -276,8 +276,9 @@ TEST(EngineEquivalence, FilesThatShrinkOrGrowBetweenPasses) {
   for (const Row& row : rows) {
     Scenario scenario = OneFile(row.Name, bytes, AllStep());
     // Only the first wave resizes the file; later hits of the slot step on.
-    scenario.Slots[14] = [first = row.AtFirstWave](RunState& run, Harness& harness) {
-      return run.ScanCursor == 100 ? first(run, harness) : StepOn(4);
+    scenario.Slots[14] = [first = row.AtFirstWave](RunState& run, FileScan& scan,
+                                                   Harness& harness) {
+      return scan.ScanCursor == 100 ? first(run, scan, harness) : StepOn(4);
     };
     ExpectBothAgree({scenario, row.Hits});
   }

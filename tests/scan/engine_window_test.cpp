@@ -21,9 +21,9 @@ struct WindowScan {
     Data = &Fake.Files.Add("GAME.DAT", std::move(bytes));
     Harness_.Files = &Fake.Files;
     Harness_.ScannedPath = "GAME.DAT";
-    Harness_.Behaviours.fill([this, behaviour](RunState& run, Harness& harness) {
+    Harness_.Behaviours.fill([this, behaviour](RunState& run, FileScan& scan, Harness& harness) {
       const std::size_t before = Data->Reads.size();
-      const HitOutcome outcome = behaviour(run, harness);
+      const HitOutcome outcome = behaviour(run, scan, harness);
       TransfersInCalls.emplace_back(Data->Reads.begin() + static_cast<std::ptrdiff_t>(before),
                                     Data->Reads.end());
       return outcome;
@@ -90,9 +90,9 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     WindowScan scan(SignatureEvery(ScanWindowSize, 2 * ScanWindowSize),
-                    [&](RunState& run, Harness& harness) {
+                    [&](RunState&, FileScan& fileScan, Harness& harness) {
                       std::vector<std::uint8_t> bytes(row.Length);
-                      (void)harness.Read(run, run.ScanCursor + row.Offset, bytes);
+                      (void)harness.Read(fileScan, fileScan.ScanCursor + row.Offset, bytes);
                       return StepOn(4);
                     });
     std::copy_n("MThd", 4, scan.Data->Bytes.begin() + 5000);  // the second hit
@@ -103,10 +103,10 @@ TEST(EngineWindow, HeaderReadsInsideTheWindowMoveNothing) {
 }
 
 // Writes one answer's worth of find: offers 10 bytes from the hit, then reads the hit again.
-HitOutcome OfferThenReadAgain(RunState& run, Harness& harness) {
+HitOutcome OfferThenReadAgain(RunState& run, FileScan& scan, Harness& harness) {
   std::array<std::uint8_t, 4> bytes{};
-  const Offer offer = OfferSave(run, run.ScanCursor, 10, ".dat");
-  (void)harness.Read(run, run.ScanCursor, bytes);
+  const Offer offer = OfferSave(run, scan, scan.ScanCursor, 10, ".dat");
+  (void)harness.Read(scan, scan.ScanCursor, bytes);
   return Offered(offer, 4);
 }
 
@@ -265,15 +265,17 @@ TEST(EngineWindow, WalksRememberedInOnePassAreForgottenWhenTheSizeChanges) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     std::optional<ChainMemo::Outcome> later;
-    WindowScan scan(SignatureEvery(50000, 200000), [&row, &later](RunState& run, Harness& harness) {
-      const auto chains = [&run](std::int64_t start) {
-        return run.Window.ChainsFrom(*run.SourceFile, run.FileSizeSnapshot, ChainKind::Midi, start);
+    WindowScan scan(SignatureEvery(50000, 200000), [&row, &later](RunState&, FileScan& fileScan,
+                                                                  Harness& harness) {
+      const auto chains = [&fileScan](std::int64_t start) {
+        return fileScan.Window.ChainsFrom(*fileScan.SourceFile, fileScan.FileSizeSnapshot,
+                                          ChainKind::Midi, start);
       };
-      if (run.ScanCursor == 10) {
+      if (fileScan.ScanCursor == 10) {
         chains(10).Remember(100, 189990);  // a walk from 110 that ended at 190000
         std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
         bytes.resize(static_cast<std::size_t>(200000 + row.SizeChange), 'g');
-      } else if (run.ScanCursor == 50010) {
+      } else if (fileScan.ScanCursor == 50010) {
         later = chains(50010).Find(110 - 50010);
       }
       return StepOn(4);
@@ -289,10 +291,11 @@ TEST(EngineWindow, WalksRememberedInOnePassAreForgottenWhenTheSizeChanges) {
 }
 
 TEST(EngineWindow, ChangeOfSizeBetweenPassesReadsAFreshWindow) {
-  WindowScan scan(SignatureEvery(50000, 200000), [](RunState& run, Harness& harness) {
-    if (run.ScanCursor == 10) harness.Source().Bytes.resize(150000);
-    return StepOn(4);
-  });
+  WindowScan scan(SignatureEvery(50000, 200000),
+                  [](RunState&, FileScan& fileScan, Harness& harness) {
+                    if (fileScan.ScanCursor == 10) harness.Source().Bytes.resize(150000);
+                    return StepOn(4);
+                  });
   scan.Scan();
   EXPECT_EQ(scan.Calls(), 3u);
   EXPECT_EQ(scan.Data->Reads,

@@ -56,8 +56,8 @@ std::size_t EntryOf(std::uint16_t paragraphs, std::uint16_t cs, std::uint16_t ip
 std::string Check(const std::vector<std::uint8_t>& bytes) {
   FakeRun fake;
   fake.Open(bytes, 777);
-  CheckExecutable(fake.Run);
-  EXPECT_EQ(fake.Run.ScanCursor, 777) << "the cursor is not the check's";
+  CheckExecutable(fake.Run, fake.Scan);
+  EXPECT_EQ(fake.Scan.ScanCursor, 777) << "the cursor is not the check's";
   return fake.Con.Output;
 }
 
@@ -230,7 +230,7 @@ TEST(CheckExecutable, WritesItsLinesInLightMagentaAndRestoresTheAttribute) {
   FakeRun fake;
   fake.Con.ShowColours = true;
   fake.Open(Executable{.Relocations = 0}.Build());
-  CheckExecutable(fake.Run);
+  CheckExecutable(fake.Run, fake.Scan);
   EXPECT_EQ(fake.Con.Output, "<13>" + std::string(Warning) + std::string(MaybePacked) + "<saved>");
 }
 

@@ -19,13 +19,13 @@ namespace {
 std::vector<SlotHit> RecordedHits;
 
 // What a test does at a hit of a slot in place of recording it.
-using SlotAction = HitOutcome (*)(RunState&);
+using SlotAction = HitOutcome (*)(FileScan&);
 std::array<SlotAction, SignatureSlotCount> SlotActions{};
 
 // Records the hit and drops it with a step of one byte, unless the slot has an action.
-HitOutcome RecordHit(RunState& run, std::size_t slot) {
-  if (SlotActions[slot] != nullptr) return SlotActions[slot](run);
-  RecordedHits.push_back({static_cast<int>(slot) + 1, run.ScanCursor});
+HitOutcome RecordHit(RunState&, FileScan& scan, std::size_t slot) {
+  if (SlotActions[slot] != nullptr) return SlotActions[slot](scan);
+  RecordedHits.push_back({static_cast<int>(slot) + 1, scan.ScanCursor});
   return StepOn(1);
 }
 
@@ -34,24 +34,24 @@ MemoryFileData* Source = nullptr;
 
 // Cuts the file under scan to 200 bytes, or to 10 / to the cursor, and steps on by 4.
 template <std::int64_t NewSize>
-HitOutcome ShrinkFile(RunState& run) {
-  RecordedHits.push_back({0, run.ScanCursor});
+HitOutcome ShrinkFile(FileScan& scan) {
+  RecordedHits.push_back({0, scan.ScanCursor});
   Source->Bytes.resize(NewSize);
   return StepOn(4);
 }
 
-HitOutcome StepFarBeyondTheEnd(RunState& run) {
-  RecordedHits.push_back({0, run.ScanCursor});
+HitOutcome StepFarBeyondTheEnd(FileScan& scan) {
+  RecordedHits.push_back({0, scan.ScanCursor});
   return StepOn(100000);
 }
 
-HitOutcome EndFileAtHit(RunState& run) {
-  RecordedHits.push_back({0, run.ScanCursor});
+HitOutcome EndFileAtHit(FileScan& scan) {
+  RecordedHits.push_back({0, scan.ScanCursor});
   return EndThisFile();
 }
 
-HitOutcome EndRunAtHit(RunState& run) {
-  RecordedHits.push_back({0, run.ScanCursor});
+HitOutcome EndRunAtHit(FileScan& scan) {
+  RecordedHits.push_back({0, scan.ScanCursor});
   return EndTheRun(7);
 }
 
@@ -116,10 +116,10 @@ TEST(ScanFile, DrawsOneSpinnerStepPerChunk) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     RecordingScan scan;
-    scan.Add(std::vector<std::uint8_t>(row.Size));
+    const MemoryFileData& data = scan.Add(std::vector<std::uint8_t>(row.Size));
     EXPECT_EQ(scan.Scan(), "GAME.DAT  \n" + Spins(0, row.Chunks) + std::string(EndOfFileLine));
     EXPECT_TRUE(RecordedHits.empty());
-    EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr) << "closed at the end";
+    EXPECT_EQ(data.OpenFiles, 0) << "closed at the end";
   }
 }
 
@@ -231,13 +231,13 @@ TEST(ScanFile, SpinnerStartsAgainForEveryFile) {
                                       "NEXT.DAT  \n" + Spin(0) + std::string(EndOfFileLine));
 }
 
+// A cursor left beyond the end of the file would end it with "критическая ошибка".
 TEST(ScanFile, CursorBeyondTheEndIsClampedAndTheFileEndsNormally) {
   RecordingScan scan;
   SlotActions[13] = &StepFarBeyondTheEnd;
   scan.Add(Planted(1000, {{900, "RIFF"}}));
   EXPECT_EQ(scan.Scan(),
             "GAME.DAT  \n" + Spin(0) + std::string(Erase) + std::string(EndOfFileLine));
-  EXPECT_EQ(scan.Fake.Run.ScanCursor, 1000);
 }
 
 // What became of a hit decides how the scan goes on: the file's end line after "end this file",
@@ -257,11 +257,11 @@ TEST(ScanFile, AHitThatEndsTheFileOrTheRunEndsItThere) {
     SCOPED_TRACE(row.Name);
     RecordingScan scan;
     SlotActions[13] = row.Action;
-    scan.Add(Planted(70000, {{100, "RIFF"}, {200, "MThd"}}));
+    const MemoryFileData& data = scan.Add(Planted(70000, {{100, "RIFF"}, {200, "MThd"}}));
     EXPECT_EQ(ScanFile(scan.Fake.Run, "GAME.DAT"), row.ExitCode);
     EXPECT_EQ(scan.Fake.Con.Output, "GAME.DAT  \n" + Spin(0) + std::string(Erase) + row.Tail);
     EXPECT_EQ(RecordedHits, (std::vector<SlotHit>{{0, 100}})) << "the MThd behind is never hit";
-    EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr) << "closed on every way out";
+    EXPECT_EQ(data.OpenFiles, 0) << "closed on every way out";
   }
 }
 
@@ -280,9 +280,9 @@ TEST(ScanFile, FileCutBelowTheCursorBetweenPassesIsACriticalError) {
     SCOPED_TRACE(row.Name);
     RecordingScan scan;
     SlotActions[13] = row.Shrink;
-    scan.Add(Planted(1000, {{100, "RIFF"}}));
+    const MemoryFileData& data = scan.Add(Planted(1000, {{100, "RIFF"}}));
     EXPECT_EQ(scan.Scan(), "GAME.DAT  \n" + Spin(0) + std::string(Erase) + row.Tail);
-    EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr) << "closed on every way out";
+    EXPECT_EQ(data.OpenFiles, 0) << "closed on every way out";
   }
 }
 
@@ -301,9 +301,10 @@ TEST(ScanFile, ReadErrorEndsTheFileWithoutEndOfFileLine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     RecordingScan scan;
-    scan.Add(Planted(70000, {})).FailReadsFrom = row.FailFrom;
+    MemoryFileData& data = scan.Add(Planted(70000, {}));
+    data.FailReadsFrom = row.FailFrom;
     EXPECT_EQ(scan.Scan(), "GAME.DAT  \n" + Spins(0, row.ChunksBefore) + "\aОшибка чтения\n");
-    EXPECT_EQ(scan.Fake.Run.SourceFile, nullptr);
+    EXPECT_EQ(data.OpenFiles, 0) << "closed after the read error";
   }
 }
 
@@ -346,7 +347,6 @@ TEST(ScanFile, FileThatCannotBeOpenedIsReportedWithItsPath) {
     if (row.Path != "GONE.DAT") fake.Files.Add(row.Path, {}).Readable = false;
     ScanFile(fake.Run, row.Path);
     EXPECT_EQ(fake.Con.Output, "\aНе могу открыть файл " + row.Shown + "\n");
-    EXPECT_EQ(fake.Run.SourceFile, nullptr);
   }
 }
 
@@ -362,8 +362,8 @@ TEST(ScanFile, HeaderLineShowsControlCharactersAsQuestionMarks) {
 TEST(ScanFileWithRecognisers, ShortHeaderReadDropsTheHitAndTheScanGoesOn) {
   FakeRun fake;
   RecordedHits.clear();
-  fake.Run.RunHit = [](RunState& run, std::size_t slot) {
-    return slot == 3 ? RecordHit(run, slot) : RunSlotRow(run, slot);
+  fake.Run.RunHit = [](RunState& run, FileScan& scan, std::size_t slot) {
+    return slot == 3 ? RecordHit(run, scan, slot) : RunSlotRow(run, scan, slot);
   };
   fake.Files.Add("GAME.DAT", Planted(100, {{93, "RIFFCHN"}}));
   ScanFile(fake.Run, "GAME.DAT");

@@ -56,7 +56,7 @@ inline std::ostream& operator<<(std::ostream& out, const Call& call) {
 
 struct Harness;
 // What a test recogniser does at a hit, and what became of it.
-using Behaviour = std::function<HitOutcome(RunState&, Harness&)>;
+using Behaviour = std::function<HitOutcome(RunState&, FileScan&, Harness&)>;
 
 // The per-run state the test recognisers reach.
 struct Harness {
@@ -75,8 +75,8 @@ struct Harness {
   }
 
   // ReadQuiet, with what it returned written into the call's record.
-  bool Read(RunState& run, std::int64_t position, std::span<std::uint8_t> into) {
-    const bool shortRead = ReadQuiet(run, position, into);
+  bool Read(FileScan& scan, std::int64_t position, std::span<std::uint8_t> into) {
+    const bool shortRead = ReadQuiet(scan, position, into);
     std::string& reads = Calls.back().Reads;
     reads += std::to_string(position) + ":";
     if (shortRead) {
@@ -96,11 +96,11 @@ struct Harness {
 
 inline Harness* CurrentHarness = nullptr;
 
-inline HitOutcome TracedRecogniser(RunState& run, std::size_t index) {
+inline HitOutcome TracedRecogniser(RunState& run, FileScan& scan, std::size_t index) {
   Harness& harness = *CurrentHarness;
-  harness.Calls.push_back({static_cast<int>(index) + 1, run.ScanCursor, run.FileSizeSnapshot});
+  harness.Calls.push_back({static_cast<int>(index) + 1, scan.ScanCursor, scan.FileSizeSnapshot});
   const std::size_t call = harness.Calls.size() - 1;
-  harness.Calls[call].Result = harness.Behaviours[index](run, harness);
+  harness.Calls[call].Result = harness.Behaviours[index](run, scan, harness);
   return harness.Calls[call].Result;
 }
 
@@ -111,14 +111,14 @@ inline void BindTraced(RunState& run) { run.RunHit = &TracedRecogniser; }
 
 // The recogniser the program binds to the slot (numbered from 1).
 inline Behaviour Real(int slot) {
-  return [slot](RunState& run, Harness&) {
-    return RunSlotRow(run, static_cast<std::size_t>(slot - 1));
+  return [slot](RunState& run, FileScan& scan, Harness&) {
+    return RunSlotRow(run, scan, static_cast<std::size_t>(slot - 1));
   };
 }
 
 // Drops every hit with a fixed step.
 inline Behaviour Step(std::int64_t step) {
-  return [step](RunState&, Harness&) { return StepOn(step); };
+  return [step](RunState&, FileScan&, Harness&) { return StepOn(step); };
 }
 
 // What a hit whose find was offered comes to, as the program's glue makes it: the file or the
@@ -134,16 +134,16 @@ inline HitOutcome Offered(const Offer& offer, std::int64_t step) {
 // the end), offered under `extension`; after the offer the bytes are read again.
 inline Behaviour Probe(std::int64_t offset, std::size_t length, std::int64_t step,
                        std::string extension = ".tst") {
-  return [=](RunState& run, Harness& harness) {
-    const std::int64_t hit = run.ScanCursor;
+  return [=](RunState& run, FileScan& scan, Harness& harness) {
+    const std::int64_t hit = scan.ScanCursor;
     std::vector<std::uint8_t> bytes(length);
-    if (harness.Read(run, hit + offset, bytes)) return StepOn(step);
+    if (harness.Read(scan, hit + offset, bytes)) return StepOn(step);
     if (bytes.front() % 2 != 0) return StepOn(step);
     const std::int64_t size = 1 + 300 * std::int64_t{bytes.back()};
     run.Con.Write("\nНайдено " + std::to_string(size) + "\n");
-    const Offer offer = OfferSave(run, hit, size, extension);
+    const Offer offer = OfferSave(run, scan, hit, size, extension);
     if (offer.Copy.Uncreatable) return EndTheRun(1);
-    (void)harness.Read(run, hit + offset, bytes);
+    (void)harness.Read(scan, hit + offset, bytes);
     return Offered(offer, step);
   };
 }
@@ -151,8 +151,8 @@ inline Behaviour Probe(std::int64_t offset, std::size_t length, std::int64_t ste
 // Cuts the file under scan to `hit + relative` bytes (or lengthens it with zero bytes), as
 // another program might while the recogniser runs, and steps on.
 inline Behaviour ResizeSource(std::int64_t relative, std::int64_t step) {
-  return [=](RunState& run, Harness& harness) {
-    const std::int64_t size = std::max<std::int64_t>(0, run.ScanCursor + relative);
+  return [=](RunState&, FileScan& scan, Harness& harness) {
+    const std::int64_t size = std::max<std::int64_t>(0, scan.ScanCursor + relative);
     harness.Source().Bytes.resize(static_cast<std::size_t>(size));
     return StepOn(step);
   };
@@ -160,7 +160,7 @@ inline Behaviour ResizeSource(std::int64_t relative, std::int64_t step) {
 
 // Appends bytes to the file under scan, and steps on.
 inline Behaviour AppendToSource(std::vector<std::uint8_t> tail, std::int64_t step) {
-  return [=](RunState&, Harness& harness) {
+  return [=](RunState&, FileScan&, Harness& harness) {
     std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     return StepOn(step);
@@ -169,30 +169,31 @@ inline Behaviour AppendToSource(std::vector<std::uint8_t> tail, std::int64_t ste
 
 // The first hit at each position sends the cursor `distance` bytes back; later ones step by 4.
 inline Behaviour JumpBackOnce(std::int64_t distance) {
-  return [distance](RunState& run, Harness& harness) {
-    if (!harness.JumpedBackFrom.insert(run.ScanCursor).second) return StepOn(4);
-    return StepOn(std::max<std::int64_t>(0, run.ScanCursor - distance) - run.ScanCursor);
+  return [distance](RunState&, FileScan& scan, Harness& harness) {
+    if (!harness.JumpedBackFrom.insert(scan.ScanCursor).second) return StepOn(4);
+    return StepOn(std::max<std::int64_t>(0, scan.ScanCursor - distance) - scan.ScanCursor);
   };
 }
 
 // Writes `text` into the file under scan `offset` bytes from the hit, as another program might
 // (the size stays), then offers 10 bytes from the hit, and steps on by 4.
 inline Behaviour RewriteThenOffer(std::int64_t offset, std::string text) {
-  return [=](RunState& run, Harness& harness) {
+  return [=](RunState& run, FileScan& scan, Harness& harness) {
     std::vector<std::uint8_t>& bytes = harness.Source().Bytes;
-    const std::int64_t at = run.ScanCursor + offset;
+    const std::int64_t at = scan.ScanCursor + offset;
     if (at >= 0 &&
         at + static_cast<std::int64_t>(text.size()) <= static_cast<std::int64_t>(bytes.size())) {
       std::copy(text.begin(), text.end(), bytes.begin() + at);
     }
-    return Offered(OfferSave(run, run.ScanCursor, 10, ".tst"), 4);
+    return Offered(OfferSave(run, scan, scan.ScanCursor, 10, ".tst"), 4);
   };
 }
 
 // `first` at the slot's first call of the run; a step of 4 at later ones.
 inline Behaviour FirstTimeOnly(Behaviour first) {
-  return [first](RunState& run, Harness& harness) {
-    if (harness.SlotsActed.insert(harness.Calls.back().Slot).second) return first(run, harness);
+  return [first](RunState& run, FileScan& scan, Harness& harness) {
+    if (harness.SlotsActed.insert(harness.Calls.back().Slot).second)
+      return first(run, scan, harness);
     return StepOn(4);
   };
 }

@@ -23,7 +23,12 @@ namespace {
 class MemoryFile final : public File {
  public:
   MemoryFile(std::shared_ptr<MemoryFileData> data, const MemoryFileSystem& files)
-      : Data_(std::move(data)), Files_(files), CopiesInside_(files.CopiesInside) {}
+      : Data_(std::move(data)), Files_(files), CopiesInside_(files.CopiesInside) {
+    ++Data_->OpenFiles;
+  }
+  ~MemoryFile() override { --Data_->OpenFiles; }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
 
   std::int64_t Size() override { return static_cast<std::int64_t>(Data_->Bytes.size()); }
 
@@ -209,9 +214,9 @@ FakeRun::FakeRun() : Run(Con, Files) {
 
 void FakeRun::Open(std::vector<std::uint8_t> bytes, std::int64_t cursor) {
   Files.Add("SOURCE.DAT", std::move(bytes));
-  Run.SourceFile = Files.OpenForReading("SOURCE.DAT");
-  Run.FileSizeSnapshot = Run.SourceFile->Size();
-  Run.ScanCursor = cursor;
+  Scan.SourceFile = Files.OpenForReading("SOURCE.DAT");
+  Scan.FileSizeSnapshot = Scan.SourceFile->Size();
+  Scan.ScanCursor = cursor;
 }
 
 }  // namespace zephran::testing

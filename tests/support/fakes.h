@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "scan/file_scan.h"
 #include "scan/run_state.h"
 
 namespace zephran::testing {
@@ -76,6 +77,7 @@ struct MemoryFileData {
   bool CannotBeCut = false;  // Truncate fails
   bool IsDirectory = false;  // a name that exists but is not a regular file
   int ReadCount = 0;
+  int OpenFiles = 0;  // opened and not yet closed
   // The file's identity: its times as a file system keeping them to its granularity stamps
   // them. A change of the bytes, seen when the file is next asked for its identity, sets both
   // times to the clock cut down to the granularity. Written long before the run, by default.
@@ -131,7 +133,8 @@ class MemoryFileSystem final : public FileSystem {
   std::uint64_t NextInode_ = 1;
 };
 
-// A run around the fakes, with the signature table bound and filled as for the mask alone.
+// A run around the fakes, with the signature table bound and filled as for the mask alone, and
+// the scan of a file for the routines that a hit runs.
 struct FakeRun {
   FakeRun();
   // Makes `bytes` the SourceFile, with the cursor and the size snapshot as at a hit.
@@ -140,6 +143,7 @@ struct FakeRun {
   FakeConsole Con;
   MemoryFileSystem Files;
   RunState Run;
+  FileScan Scan{Run.Window};
 };
 
 }  // namespace zephran::testing

@@ -14,10 +14,10 @@ const KindRow& RowOf(KindRecogniser recognise) {
   return *row;
 }
 
-HitOutcome RunRecogniser(RunState& run, KindRecogniser recognise) {
-  const HitOutcome outcome = RecogniseHit(run, RowOf(recognise));
+HitOutcome RunRecogniser(RunState& run, FileScan& scan, KindRecogniser recognise) {
+  const HitOutcome outcome = RecogniseHit(run, scan, RowOf(recognise));
   if (outcome.Then != HitOutcome::Next::EndRun) {
-    run.ScanCursor = CursorAfter(run.ScanCursor, outcome, run.FileSizeSnapshot);
+    scan.ScanCursor = CursorAfter(scan.ScanCursor, outcome, scan.FileSizeSnapshot);
   }
   return outcome;
 }

@@ -13,6 +13,7 @@
 #include "report/messages.h"
 #include "scan/block_io.h"
 #include "scan/executable_check.h"
+#include "scan/file_scan.h"
 #include "scan/run_state.h"
 #include "scan/spinner.h"
 
@@ -57,38 +58,38 @@ inline std::optional<Hit> SearchChunk(const SignatureTable& table,
 
 enum class PassResult { FileDone, Restart, RunEnds };
 
-inline PassResult HandleHit(RunState& run, std::int64_t chunkBase, const Hit& hit,
+inline PassResult HandleHit(RunState& run, FileScan& scan, std::int64_t chunkBase, const Hit& hit,
                             std::optional<int>& runEnd) {
   const std::int64_t position =
-      run.ScanCursor + chunkBase + static_cast<std::int64_t>(hit.Position);
-  run.ScanCursor = position;
+      scan.ScanCursor + chunkBase + static_cast<std::int64_t>(hit.Position);
+  scan.ScanCursor = position;
   run.Con.Write(EraseSpinner);
   run.Con.SetColour(PcColour::LightCyan);
-  const HitOutcome outcome = run.RunHit(run, hit.Slot);
+  const HitOutcome outcome = run.RunHit(run, scan, hit.Slot);
   if (outcome.Then == HitOutcome::Next::EndRun) {
     runEnd = outcome.ExitCode;
     return PassResult::RunEnds;
   }
   run.Con.RestoreSavedAttribute();
   if (outcome.Then == HitOutcome::Next::EndFile) {
-    run.ScanCursor = run.FileSizeSnapshot;
+    scan.ScanCursor = scan.FileSizeSnapshot;
   } else {
-    run.ScanCursor = std::min(position + outcome.Step, run.FileSizeSnapshot);
+    scan.ScanCursor = std::min(position + outcome.Step, scan.FileSizeSnapshot);
   }
   return PassResult::Restart;
 }
 
-inline PassResult ScanPass(RunState& run, std::optional<int>& runEnd) {
-  run.FileSizeSnapshot = run.SourceFile->Size();
-  if (run.ScanCursor > run.FileSizeSnapshot) {
+inline PassResult ScanPass(RunState& run, FileScan& scan, std::optional<int>& runEnd) {
+  scan.FileSizeSnapshot = scan.SourceFile->Size();
+  if (scan.ScanCursor > scan.FileSizeSnapshot) {
     run.Con.Write(Bel);
     run.Con.Write("критическая ошибка\n");
     return PassResult::FileDone;
   }
-  std::int64_t bytesLeft = run.FileSizeSnapshot - run.ScanCursor;
+  std::int64_t bytesLeft = scan.FileSizeSnapshot - scan.ScanCursor;
   std::int64_t chunkBase = 0;
   while (bytesLeft != 0) {
-    Spinner(run);
+    Spinner(run, scan);
     std::size_t chunkLength;
     std::size_t lookAhead = 0;
     if (bytesLeft > static_cast<std::int64_t>(ScanChunkSize)) {
@@ -101,12 +102,12 @@ inline PassResult ScanPass(RunState& run, std::optional<int>& runEnd) {
       bytesLeft = 0;
     }
     const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), chunkLength + lookAhead);
-    if (ReadChecked(run, *run.SourceFile, run.ScanCursor + chunkBase, bytesRead) ==
+    if (ReadChecked(run, *scan.SourceFile, scan.ScanCursor + chunkBase, bytesRead) ==
         TransferResult::Failed) {
       return PassResult::FileDone;
     }
     if (auto hit = SearchChunk(run.Table, bytesRead, chunkLength)) {
-      return HandleHit(run, chunkBase, *hit, runEnd);
+      return HandleHit(run, scan, chunkBase, *hit, runEnd);
     }
     chunkBase += static_cast<std::int64_t>(chunkLength);
   }
@@ -121,8 +122,9 @@ inline std::optional<int> ScanFile(RunState& run, const std::string& path) {
     run.Con.Write("Для выдирания музонов из этой программы используй утилиту 2ND_S3M.COM\n");
     return std::nullopt;
   }
-  run.SourceFile = run.Files.OpenForReading(path);
-  if (!run.SourceFile) {
+  FileScan scan(run.Window);
+  scan.SourceFile = run.Files.OpenForReading(path);
+  if (!scan.SourceFile) {
     run.Con.Write(Bel);
     run.Con.Write("Не могу открыть файл " + PrintablePath(path) + "\n");
     return std::nullopt;
@@ -130,13 +132,10 @@ inline std::optional<int> ScanFile(RunState& run, const std::string& path) {
   run.Con.SetColour(PcColour::Yellow);
   run.Con.Write(PrintablePath(path) + "  \n");
   run.Con.RestoreSavedAttribute();
-  CheckExecutable(run);
-  run.ScanCursor = 0;
-  run.SpinnerPhase = 0;
+  CheckExecutable(run, scan);
   std::optional<int> runEnd;
-  while (ScanPass(run, runEnd) == PassResult::Restart) {
+  while (ScanPass(run, scan, runEnd) == PassResult::Restart) {
   }
-  run.SourceFile.reset();
   return runEnd;
 }
 
