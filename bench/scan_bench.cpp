@@ -32,6 +32,7 @@ class NullConsole final : public Console {
   std::optional<std::string> ReadLine() override { return std::nullopt; }
   void UseScriptOutput(ScriptEndLine) override {}
   void WriteDiagnostic(std::string_view) override {}
+  bool OutputFailed() const override { return false; }
   std::uint64_t Written = 0;
 };
 

@@ -10,6 +10,8 @@ namespace zephran {
 
 // The exit code of a run broken off with Ctrl-C.
 inline constexpr int BreakExitCode = 255;
+// The exit code of a run whose report could not be written.
+inline constexpr int OutputFailedExitCode = 1;
 
 // The last line of output for scripts when a signal ends the run, for the exit code the run
 // ends with (BreakExitCode after Ctrl-C, 128 + the signal's number for SIGTERM and SIGHUP).
@@ -43,6 +45,10 @@ class Console {
   virtual void UseScriptOutput(ScriptEndLine endLine) = 0;
   // Writes a line to standard error, apart from the report (which may be read by a script).
   virtual void WriteDiagnostic(std::string_view line) = 0;
+  // True once a write to standard output has failed. The failure has been said on standard
+  // error; from then on output and diagnostics are dropped, ReadLine reads nothing and returns
+  // nullopt, and the run ends at its next step with OutputFailedExitCode.
+  virtual bool OutputFailed() const = 0;
 };
 
 }  // namespace zephran

@@ -27,6 +27,7 @@ class PosixConsole final : public Console {
   std::optional<std::string> ReadLine() override;
   void UseScriptOutput(ScriptEndLine endLine) override;
   void WriteDiagnostic(std::string_view line) override;
+  bool OutputFailed() const override { return OutputFailed_; }
 
   // Writes out what is buffered, and the default foreground when colours were used.
   void Finish();
@@ -41,12 +42,13 @@ class PosixConsole final : public Console {
   [[noreturn]] void EndRunOnSignal();
 
  private:
-  // Writes out what is buffered; a failed write ends the run with exit code 1.
+  // Writes out what is buffered; after a failed write (FailOutput) the output is dropped.
   void Flush();
   // Writes the bytes after a signal, waiting for room until `deadline` at most; false when the
   // output took not all of it.
   bool WriteOutUntil(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
-  [[noreturn]] void FailOutput(int error);
+  // Says on standard error that standard output failed, and drops the output from then on.
+  void FailOutput(int error);
   bool FillInput(std::string& into);
   bool ColoursShown() const { return OutputIsTerminal_ && ColoursWanted_ && !ScriptOutput_; }
   bool AnswersEchoed() const { return !InputIsTerminal_ && !ScriptOutput_; }
@@ -55,7 +57,8 @@ class PosixConsole final : public Console {
   bool ColoursWanted_;     // neither NO_COLOR nor TERM=dumb says no
   bool OutputNeverWaits_;  // a regular file or /dev/null: never waits for room
   bool InputIsTerminal_;
-  bool OutputGone_ = false;  // a pipe nobody reads from any more
+  bool OutputGone_ = false;  // a pipe nobody reads from any more, or a failed output
+  bool OutputFailed_ = false;
   bool ColourInUse_ = false;
   bool ScriptOutput_ = false;
   ScriptEndLine EndLine_;

@@ -107,6 +107,7 @@ void PosixConsole::UseScriptOutput(ScriptEndLine endLine) {
 void PosixConsole::WriteDiagnostic(std::string_view line) {
   // Standard output first, so that on a shared terminal the line comes where it belongs.
   Flush();
+  if (OutputFailed_) return;  // its failure is the one line standard error gets
   while (!line.empty()) {
     const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     if (written < 0 && errno == EINTR) continue;
@@ -170,7 +171,8 @@ void PosixConsole::FailOutput(int error) {
   const std::string message =
       std::string("Ошибка записи на стандартный вывод: ") + std::strerror(error) + "\n";
   (void)!write(STDERR_FILENO, message.data(), message.size());
-  _exit(1);
+  OutputGone_ = true;
+  OutputFailed_ = true;
 }
 
 void PosixConsole::HonourSignals() {
@@ -208,6 +210,7 @@ bool PosixConsole::FillInput(std::string& into) {
 
 std::optional<std::string> PosixConsole::ReadLine() {
   Flush();
+  if (OutputFailed_) return std::nullopt;  // nobody saw the question
   AnswerInput::Echo echo;
   if (AnswersEchoed()) echo = [this](std::string_view bytes) { Write(bytes); };
   return Answers_.ReadLine([this](std::string& into) { return FillInput(into); }, echo);

@@ -26,6 +26,7 @@ class Win32Console final : public Console {
   std::optional<std::string> ReadLine() override;
   void UseScriptOutput(ScriptEndLine endLine) override;
   void WriteDiagnostic(std::string_view line) override;
+  bool OutputFailed() const override { return OutputFailed_; }
 
   // Writes out what is buffered, and the saved attribute when colours were used.
   void Finish();
@@ -44,7 +45,8 @@ class Win32Console final : public Console {
   // Writes bytes to standard output: as UTF-16 text to a console, as they are elsewhere. On a
   // console an unfinished UTF-8 sequence at the end stays in `bytes` for the next write.
   bool WriteOut(std::string& bytes);
-  [[noreturn]] void FailOutput(unsigned long error);
+  // Says on standard error that standard output failed, and drops the output from then on.
+  void FailOutput(unsigned long error);
   bool FillInput(std::string& into);
   void ApplyColour(unsigned short attribute, std::string_view sequence);
   bool ColoursShown() const { return Colours_ != ColourWay::None && !ScriptOutput_; }
@@ -59,6 +61,7 @@ class Win32Console final : public Console {
   unsigned long SavedOutputMode_ = 0;
   bool OutputModeChanged_ = false;
   bool OutputGone_ = false;
+  bool OutputFailed_ = false;
   bool ColourInUse_ = false;
   bool ScriptOutput_ = false;
   ScriptEndLine EndLine_;

@@ -154,7 +154,11 @@ void Win32Console::Flush() {
     if (error == ERROR_OPERATION_ABORTED) continue;  // a break cancelled the write
     // A pipe whose reader has gone ends the run, as the pipe signal does on POSIX; no message,
     // since nobody reads one.
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) std::_Exit(1);
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+      OutputGone_ = true;
+      OutputFailed_ = true;
+      continue;
+    }
     FailOutput(error);
   }
   if (OutputGone_ || Output_ == nullptr) Pending_.clear();
@@ -196,12 +200,14 @@ void Win32Console::FailOutput(unsigned long error) {
   LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
   WriteToStandardError("Ошибка записи на стандартный вывод: " + reason + "\n");
-  std::_Exit(1);
+  OutputGone_ = true;
+  OutputFailed_ = true;
 }
 
 void Win32Console::WriteDiagnostic(std::string_view line) {
   // Standard output first, so that on a shared console the line comes where it belongs.
   Flush();
+  if (OutputFailed_) return;  // its failure is the one line standard error gets
   WriteToStandardError(line);
 }
 
@@ -267,6 +273,7 @@ bool Win32Console::FillInput(std::string& into) {
 
 std::optional<std::string> Win32Console::ReadLine() {
   Flush();
+  if (OutputFailed_) return std::nullopt;  // nobody saw the question
   AnswerInput::Echo echo;
   if (AnswersEchoed()) echo = [this](std::string_view bytes) { Write(bytes); };
   return Answers_.ReadLine([this](std::string& into) { return FillInput(into); }, echo);

@@ -56,6 +56,7 @@ TransferResult CopyRange(RunState& run, File& source, File& output, std::int64_t
 CopyResult CopyOut(RunState& run, FileScan& scan, std::int64_t start, std::int64_t size,
                    const std::string& name) {
   run.Out->SaveBegins(name);
+  if (run.Con.OutputFailed()) return {};  // nobody to tell: the run ends without the save
   const bool exists = run.Files.Exists(name);
   if (exists && !ConfirmOverwrite(run, scan)) return {};
   scan.Window.MayHaveChanged();  // creating the file may empty the one under scan

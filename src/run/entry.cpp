@@ -107,6 +107,10 @@ int RunZephran(RunState& run, std::span<const std::string> arguments) {
       exitCode = *runEnd;
       break;
     }
+    if (run.Con.OutputFailed()) {
+      exitCode = OutputFailedExitCode;
+      break;
+    }
   }
   run.Out->RunEnds(exitCode);
   return exitCode;

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int exitCode = zephran::RunZephran(run, arguments);
   console.Finish();
-  return exitCode;
+  // A report that could not be written to its last byte fails the run.
+  return console.OutputFailed() ? zephran::OutputFailedExitCode : exitCode;
 }

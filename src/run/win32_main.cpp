@@ -13,5 +13,6 @@ int main() {
   const std::vector<std::string> arguments = zephran::CommandLineArguments();
   const int exitCode = zephran::RunZephran(run, arguments);
   console.Finish();
-  return exitCode;
+  // A report that could not be written to its last byte fails the run.
+  return console.OutputFailed() ? zephran::OutputFailedExitCode : exitCode;
 }

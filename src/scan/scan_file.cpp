@@ -72,12 +72,21 @@ class SpinnerSteps {
   std::int64_t Drawn_ = 0;
 };
 
+// A report that could not be written ends the run: nothing more can be shown, asked or saved
+// for anybody. The failure has been said on standard error.
+bool OutputLost(const RunState& run, std::optional<int>& runEnd) {
+  if (!run.Con.OutputFailed()) return false;
+  runEnd = OutputFailedExitCode;
+  return true;
+}
+
 // Runs the slot's row at the hit and moves the cursor on as its outcome asks; a hit that ends
 // the run keeps its exit code in `runEnd` and leaves the report where the failure left it.
 PassResult HandleHit(RunState& run, FileScan& scan, std::int64_t position, std::size_t slot,
                      std::optional<int>& runEnd) {
   scan.ScanCursor = position;
   run.Out->HitBegins();
+  if (OutputLost(run, runEnd)) return PassResult::RunEnds;
   const HitOutcome outcome = run.RunHit(run, scan, slot);
   if (outcome.Then == HitOutcome::Next::EndRun) {
     runEnd = outcome.ExitCode;
@@ -100,6 +109,7 @@ PassResult ScanChunkByChunk(RunState& run, FileScan& scan, const PassChunks& chu
                             std::int64_t first, SpinnerSteps& steps, std::optional<int>& runEnd) {
   for (std::int64_t k = first; k < chunks.Count(); ++k) {
     steps.Through(k);
+    if (OutputLost(run, runEnd)) return PassResult::RunEnds;
     const auto readSize = static_cast<std::size_t>(chunks.ReadEnd(k) - chunks.ChunkStart(k));
     const std::span<std::uint8_t> bytesRead(run.ScanBuffer.data(), readSize);
     if (ReadChecked(run, *scan.SourceFile, chunks.ChunkStart(k), bytesRead) ==
@@ -140,6 +150,7 @@ void SearchWindow(ScanWindow& window, const SignatureSearch& search, std::int64_
 // file, with the spinner steps, messages and hit of the chunked scan.
 PassResult ScanPass(RunState& run, FileScan& scan, std::optional<int>& runEnd) {
   const SignatureSearch& search = scan.Listed->Search;
+  if (OutputLost(run, runEnd)) return PassResult::RunEnds;
   scan.FileSizeSnapshot = scan.SourceFile->Size();
   if (scan.ScanCursor > scan.FileSizeSnapshot) {
     run.Out->Failed(Failure::Critical);
@@ -166,6 +177,7 @@ PassResult ScanPass(RunState& run, FileScan& scan, std::optional<int>& runEnd) {
     } else {
       steps.Through(chunks.LastBegun(learned.SearchedTo, window.End()));
     }
+    if (OutputLost(run, runEnd)) return PassResult::RunEnds;
     if (window.ShortRead()) {
       const std::int64_t failing = chunks.FirstReadingPast(window.End());
       window.Drop();

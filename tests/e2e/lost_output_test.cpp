@@ -1,5 +1,6 @@
 // A report that cannot be written is a failure: standard output on a full disk (here
-// /dev/full) ends the run with exit code 1 and one line on standard error.
+// /dev/full) ends the run with exit code 1 and one line on standard error, and nothing is
+// asked or saved after it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -64,6 +65,8 @@ TEST(LostOutput, AFailedWriteToStandardOutputEndsTheRunWithOneAndOneLineOnStanda
     std::vector<std::string> Arguments;
   } rows[] = {
       {"a find and its question", {"GAME.DAT"}},
+      {"a find and its question in a run of several files", {"GAME.DAT", "MORE.DAT"}},
+      {"an unknown argument, said after the banner", {"GAME.DAT", "NOSUCH"}},
       {"no match, its message only", {"*.none"}},
       {"the usage text", {}},
   };
@@ -71,11 +74,14 @@ TEST(LostOutput, AFailedWriteToStandardOutputEndsTheRunWithOneAndOneLineOnStanda
     SCOPED_TRACE(row.Name);
     TempDir dir;
     dir.Write("GAME.DAT", BuildWave(100));
+    dir.Write("MORE.DAT", BuildWave(100));
     const FullDiskRun run = RunOnAFullDisk(dir, row.Arguments, "a\n");
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Errors.starts_with("Ошибка записи на стандартный вывод: ")) << run.Errors;
     EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
     EXPECT_TRUE(run.Errors.ends_with("\n")) << run.Errors;
+    EXPECT_FALSE(dir.Read("mus_0.wav"))
+        << "the answer \"a\" was read, though nobody saw the question";
   }
 }
 

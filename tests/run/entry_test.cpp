@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +305,55 @@ TEST(RunZephran, OutputFileThatCannotBeCreatedEndsTheRunWithOne) {
             "Изволите записать (Y/N/A/S)? y\n"
             "Пишем в файл: mus_0.wav\n"
             "\aНе могу открыть файл на запись\n");
+}
+
+// Standard output that fails (a full disk) ends the run with exit code 1 at its next step:
+// nothing after the failure is asked or saved, wherever in the report it comes.
+TEST(RunZephran, OutputThatFailsEndsTheRunWithOneAndNothingMoreIsAskedOrSaved) {
+  const auto wave = BuildWave(0);
+  const std::vector<std::string> arguments = {"A.DAT", "B.DAT"};
+  struct Run {
+    FakeRun Fake;
+    MemoryFileData* Second = nullptr;
+    int ExitCode = 0;
+  };
+  const auto runFailingBeyond = [&](std::optional<std::size_t> failsBeyond) {
+    auto run = std::make_unique<Run>();
+    run->Fake.Files.Add("A.DAT", wave);
+    run->Second = &run->Fake.Files.Add("B.DAT", wave);
+    run->Fake.Con.Answers = {"a"};
+    run->Fake.Con.OutputFailsBeyond = failsBeyond;
+    run->ExitCode = RunZephran(run->Fake.Run, arguments);
+    return run;
+  };
+  const std::string whole = runFailingBeyond(std::nullopt)->Fake.Con.Output;
+  struct Row {
+    const char* Name;
+    std::size_t FailsBeyond;
+    int Questions;
+    std::vector<std::string> Saved;
+    bool SecondSearched;  // B.DAT read at all
+  };
+  const Row rows[] = {
+      {"the first find", whole.find("Найден"), 0, {}, false},
+      {"the question", whole.find("Изволите"), 0, {}, false},
+      {"the second file, after A", whole.find("B.DAT  \n"), 1, {"mus_0.wav"}, false},
+      {"the second save, after A", whole.rfind("Пишем"), 1, {"mus_0.wav"}, true},
+      {"the last line", whole.size() - 1, 1, {"mus_0.wav", "mus_1.wav"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const auto run = runFailingBeyond(row.FailsBeyond);
+    EXPECT_EQ(run->ExitCode, 1);
+    const std::string& shown = run->Fake.Con.Output;
+    EXPECT_TRUE(whole.starts_with(shown) && shown.size() <= row.FailsBeyond) << shown;
+    EXPECT_EQ(run->Fake.Con.Questions, row.Questions);
+    EXPECT_EQ(!run->Second->Reads.empty(), row.SecondSearched);
+    for (const std::string name : {"mus_0.wav", "mus_1.wav"}) {
+      const bool saved = std::ranges::find(row.Saved, name) != row.Saved.end();
+      EXPECT_EQ(run->Fake.Files.Exists(name), saved) << name;
+    }
+  }
 }
 
 TEST(RunZephran, RestoresTheSavedAttributeAtTheEnd) {

@@ -6,7 +6,15 @@
 
 namespace zephran::testing {
 
+void FakeConsole::Write(std::string_view bytes) {
+  if (OutputFailsBeyond && Output.size() + bytes.size() > *OutputFailsBeyond) {
+    OutputHasFailed = true;
+  }
+  if (!OutputHasFailed) Output += bytes;
+}
+
 std::optional<std::string> FakeConsole::ReadLine() {
+  if (OutputHasFailed) return std::nullopt;
   ++Questions;
   if (WhileAsking) WhileAsking(Questions);
   std::optional<std::string> line;

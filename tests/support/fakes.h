@@ -22,7 +22,7 @@ namespace zephran::testing {
 // every line read is echoed, until the output is for a script.
 class FakeConsole final : public Console {
  public:
-  void Write(std::string_view bytes) override { Output += bytes; }
+  void Write(std::string_view bytes) override;
   void SetColour(PcColour colour) override {
     if (!ShowColours) return;
     Output += '<';
@@ -40,6 +40,7 @@ class FakeConsole final : public Console {
     EndLine = std::move(endLine);
   }
   void WriteDiagnostic(std::string_view line) override { Diagnostics += line; }
+  bool OutputFailed() const override { return OutputHasFailed; }
 
   std::string Output;
   std::string Diagnostics;  // what went to standard error
@@ -54,6 +55,10 @@ class FakeConsole final : public Console {
   // another program might run meanwhile.
   std::function<void(int question)> WhileAsking;
   int Questions = 0;
+  // Standard output fails at the write that would take it past this many bytes, as a full disk
+  // fails it: that write and every later one are dropped, and no more answers are read.
+  std::optional<std::size_t> OutputFailsBeyond;
+  bool OutputHasFailed = false;
 };
 
 // One block transfer of a MemoryFile, as the code under test asked for it.
