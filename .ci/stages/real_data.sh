@@ -36,7 +36,9 @@ fi
 
 read -r -a switches <<<"$("$python" tools/realdata/probe.py --program "$program")"
 has() { [[ " ${switches[*]} " == *" $1 "* ]]; }
-new=(IT AIFF AU OGG FLAC MP3 WV)
+# The kind switches beyond the eight, from the kind table that kinds_check_test holds to the
+# program's.
+read -r -a new <<<"$(cd tools/realdata && "$python" -c 'from kinds import NEW_SWITCH_NAMES; print(*NEW_SWITCH_NAMES)')"
 for switch in "${new[@]}" ALL STRICT; do
   has "$switch" || { echo "real_data: /$switch does not work" >&2; exit 1; }
 done

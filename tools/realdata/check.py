@@ -52,7 +52,7 @@ import judges  # noqa: E402
 import model  # noqa: E402
 import reasons  # noqa: E402
 from kinds import ALL_KINDS, KINDS, NEW_KINDS, classify, kinds_of_switches  # noqa: E402
-from kinds import NEW_SWITCHES, switch_of  # noqa: E402
+from kinds import NEW_SWITCH_NAMES, NEW_SWITCHES, switch_of  # noqa: E402
 from report_parser import parse  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,7 +60,6 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 EXE_WARNING = "ВНИМАНИЕ! Файл является EXEшником"
 PACKER_LINES = ("Файл возможно упакован", "Упакован")
 TWILIGHT_ZONE = "Найден MOD от TWILIGHT ZONE"
-NEW_SWITCH_NAMES = tuple(dict.fromkeys(NEW_SWITCHES.values()))
 
 
 @dataclass(frozen=True)

@@ -1,7 +1,7 @@
 """The kinds of module and sound file, told apart by their content alone.
 
 The eight kinds every run searches by default, and the kinds that only the kind switches beyond
-them ask for (IT, FORM, AU, Ogg, FLAC and MP3: the slots from 18 on)."""
+them ask for (the slots from 18 on)."""
 
 import re
 
@@ -23,6 +23,9 @@ NEW_SWITCHES = {
     "mp3": "MP3",
     "wv": "WV",
 }
+
+# The kind switches beyond the eight that the real-data check runs with, in report order.
+NEW_SWITCH_NAMES = tuple(dict.fromkeys(NEW_SWITCHES.values()))
 
 
 def switch_of(kind):

@@ -3,7 +3,8 @@
     python3 tools/realdata/kinds_check.py path/to/zephran
 
 Every slot of the program must be in SLOTS or NEW_SLOTS with its signature and kind or switch,
-and every kind line of the program in KIND_LINES; each difference is printed with what to add,
+every kind line of the program in KIND_LINES, and every kind beyond the eight in NEW_KINDS and
+NEW_SWITCHES; each difference is printed with what to add,
 and the exit code is 1."""
 
 import json
@@ -13,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from kinds import KIND_LINES, NEW_SLOTS, SLOTS, switch_of  # noqa: E402
+from kinds import KIND_LINES, NEW_KINDS, NEW_SLOTS, NEW_SWITCHES, SLOTS, switch_of  # noqa: E402
 
 
 def program_rows(program):
@@ -43,7 +44,12 @@ def differences(rows):
             found.append(f"add {row['kind_line']!r}: {kind!r} to KIND_LINES in tools/realdata/kinds.py")
         # A kind of the eight that a further switch finds more of (the MOD variants of /MODX)
         # keeps the switch of the eight.
-        if switch_of(kind) != switch and kind not in default_kinds:
+        if kind in default_kinds:
+            continue
+        if kind not in NEW_KINDS or kind not in NEW_SWITCHES:
+            found.append(f"add {kind!r} to NEW_KINDS and {kind!r}: {switch!r} to NEW_SWITCHES in "
+                         "tools/realdata/kinds.py")
+        elif switch_of(kind) != switch:
             found.append(f"switch_of({kind!r}) should give {switch!r} in tools/realdata/kinds.py")
     for slot in sorted(default) + sorted(further):
         found.append(f"slot {slot} of tools/realdata/kinds.py is no slot of the program")

@@ -13,7 +13,9 @@ def rows_of_kinds_py():
     """The program's rows as kinds.py describes them."""
     rows = [row(slot, signature, "." + kind, "/" + kind.upper(),
                 "Найден MIDI", True) for slot, signature, kind in SLOTS]
-    rows += [row(slot, signature, "." + switch.lower(), "/" + switch, "Найден MP3", False)
+    # The MOD variants of /MODX are saved as MOD modules.
+    rows += [row(slot, signature, ".mod" if switch == "MODX" else "." + switch.lower(),
+                 "/" + switch, "Найден MP3", False)
              for slot, signature, switch in NEW_SLOTS]
     return rows
 
@@ -29,6 +31,8 @@ class DifferencesTest(unittest.TestCase):
         self.assertIn(f"add ({len(rows)}, b'ZZZZ', 'ZZ') to NEW_SLOTS in tools/realdata/kinds.py",
                       found)
         self.assertIn("add 'Найден ZZ': 'zz' to KIND_LINES in tools/realdata/kinds.py", found)
+        self.assertIn("add 'zz' to NEW_KINDS and 'zz': 'ZZ' to NEW_SWITCHES in "
+                      "tools/realdata/kinds.py", found)
 
     def test_a_slot_the_program_no_longer_has_is_named(self):
         found = differences(rows_of_kinds_py()[:-1])
