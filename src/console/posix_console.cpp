@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/colour_sequences.h"
 #include "console/posix.h"
 
 namespace zephran {
@@ -21,20 +22,6 @@ constexpr std::size_t FlushThreshold = 1 << 16;
 // How long the last output may wait for room once a signal has come: output that nobody reads
 // (a full pipe, a pager on its first screen) must not hold the end of the run.
 constexpr std::chrono::milliseconds LastOutputWait{200};
-
-// SGR sequences of the PC colours the program uses (PC order is not ANSI order).
-std::string_view ColourSequence(PcColour colour) {
-  switch (colour) {
-    case PcColour::LightCyan:
-      return "\x1b[96m";
-    case PcColour::LightMagenta:
-      return "\x1b[95m";
-    case PcColour::Yellow:
-      return "\x1b[93m";
-  }
-  return "";
-}
-constexpr std::string_view DefaultForeground = "\x1b[39m";
 
 // A regular file, or a device that is no terminal (/dev/null): writes there never wait for a
 // reader.

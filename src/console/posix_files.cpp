@@ -6,26 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "console/posix.h"
+#include "console/read_ahead.h"
 
 namespace zephran {
 
 namespace {
 
-// How long a wait for a read ahead goes between two looks for a signal that ends the run.
-constexpr auto BreakLookInterval = std::chrono::milliseconds(5);
-// How long a thread keeps looking for the other's news before it sleeps.
-constexpr auto SpinLimit = std::chrono::microseconds(200);
 // How coarse a file's times may be: no file system says, and FAT keeps modification times to
 // two seconds, the coarsest in use; it also covers a kernel that stamps times from a clock a
 // tick behind the one read here.
@@ -59,106 +53,35 @@ std::size_t ReadFully(int fd, std::int64_t position, std::span<std::uint8_t> int
   return moved;
 }
 
-// Waits a little for `done` by looking at it again and again before the caller goes to sleep:
-// in a virtual machine, waking a sleeping thread costs tens of microseconds, as long as the
-// read or the search it waits for.
-template <typename Done>
-void SpinBriefly(Done done) {
-  const auto until = std::chrono::steady_clock::now() + SpinLimit;
-  while (!done() && std::chrono::steady_clock::now() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
-
-// A thread that makes the reads ahead of one file, one at a time, so that the caller searches
-// one stretch of the file while the next is read. It runs with the signals that end the run
-// blocked, so that they always reach the main thread, which ends the run at once; the
-// thread's read is then left unfinished. The state lives under the mutex; the atomic flag only
-// tells a spinning waiter when to look at it.
-class ReadAheadThread {
- public:
-  explicit ReadAheadThread(int fd) : Fd_(fd) {
-    sigset_t ending;
-    sigset_t previous;
-    sigemptyset(&ending);
-    AddEndingSignals(ending);
-    pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    Thread_ = std::thread([this] { Serve(); });  // inherits the blocked signals
+// Makes the read-ahead thread with the signals that end the run blocked, so that they always
+// reach the main thread, which ends the run at once.
+std::thread ThreadWithEndingSignalsBlocked(std::function<void()> body) {
+  sigset_t ending;
+  sigset_t previous;
+  sigemptyset(&ending);
+  AddEndingSignals(ending);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  std::thread thread;
+  try {
+    thread = std::thread(std::move(body));  // inherits the blocked signals
+  } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
   }
-  ~ReadAheadThread() {
-    {
-      const std::lock_guard lock(Mutex_);
-      Ending_ = true;  // after the read asked for, if any
-    }
-    Changed_.notify_all();
-    Thread_.join();
-  }
-  ReadAheadThread(const ReadAheadThread&) = delete;
-  ReadAheadThread& operator=(const ReadAheadThread&) = delete;
-
-  void Start(std::int64_t position, std::span<std::uint8_t> into) {
-    {
-      const std::lock_guard lock(Mutex_);
-      Asked_ = Read{position, into};
-      Moved_.reset();
-      Pending_ = true;
-    }
-    Changed_.notify_all();
-  }
-
-  // Waits for the read started last, honouring the signals that end the run meanwhile.
-  std::size_t Finish(PosixConsole& console) {
-    SpinBriefly([this] { return !Pending_.load(std::memory_order_relaxed); });
-    std::unique_lock lock(Mutex_);
-    while (!Moved_) {
-      Changed_.wait_for(lock, BreakLookInterval);
-      console.HonourSignals();
-    }
-    return *Moved_;
-  }
-
- private:
-  struct Read {
-    std::int64_t Position;
-    std::span<std::uint8_t> Into;
-  };
-
-  void Serve() {
-    for (;;) {
-      SpinBriefly([this] { return Pending_.load(std::memory_order_relaxed); });
-      std::unique_lock lock(Mutex_);
-      Changed_.wait(lock, [this] { return Asked_ || Ending_; });
-      if (!Asked_) return;
-      const Read read = *Asked_;
-      Asked_.reset();
-      lock.unlock();
-      const std::size_t moved = ReadFully(Fd_, read.Position, read.Into);
-      lock.lock();
-      Moved_ = moved;
-      Pending_ = false;
-      lock.unlock();
-      Changed_.notify_all();
-    }
-  }
-
-  const int Fd_;
-  std::mutex Mutex_;
-  std::condition_variable Changed_;
-  std::optional<Read> Asked_;             // a read not yet begun
-  std::optional<std::size_t> Moved_ = 0;  // the bytes the last read moved, once it is done
-  std::atomic<bool> Pending_ = false;     // a read asked for and not yet done
-  bool Ending_ = false;
-  std::thread Thread_;
-};
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
 
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, PosixConsole& console) : Fd_(fd), Console_(console) {}
+  PosixFile(int fd, PosixConsole& console)
+      : Fd_(fd),
+        Console_(console),
+        ReadAhead_([fd](std::int64_t position,
+                        std::span<std::uint8_t> into) { return ReadFully(fd, position, into); },
+                   [&console] { console.HonourSignals(); }, &ThreadWithEndingSignalsBlocked) {}
   ~PosixFile() override {
-    Reader_.reset();  // a read in flight ends before its file is closed
+    ReadAhead_.Stop();  // a read in flight ends before its file is closed
     close(Fd_);
   }
   PosixFile(const PosixFile&) = delete;
@@ -197,23 +120,9 @@ class PosixFile final : public File {
   }
 
   void StartReadAhead(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (!Reader_ && !NoThread_) {
-      try {
-        Reader_ = std::make_unique<ReadAheadThread>(Fd_);
-      } catch (const std::system_error&) {
-        NoThread_ = true;  // no thread to be had: the reads are made at once
-      }
-    }
-    if (Reader_) {
-      Reader_->Start(position, into);
-    } else {
-      File::StartReadAhead(position, into);
-    }
+    ReadAhead_.Start(position, into);
   }
-
-  std::size_t FinishReadAhead() override {
-    return Reader_ ? Reader_->Finish(Console_) : File::FinishReadAhead();
-  }
+  std::size_t FinishReadAhead() override { return ReadAhead_.Finish(); }
 
   std::int64_t CopyTo(File& output, std::int64_t position, std::int64_t outputPosition,
                       std::int64_t count) override {
@@ -258,8 +167,7 @@ class PosixFile final : public File {
 
   int Fd_;
   PosixConsole& Console_;
-  std::unique_ptr<ReadAheadThread> Reader_;  // made with the first read ahead
-  bool NoThread_ = false;
+  ReadAhead ReadAhead_;
 };
 
 // Opens without ever waiting (a FIFO or device would otherwise block) and keeps the file only

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/colour_sequences.h"
 #include "console/win32.h"
 #include "console/win32_wide_text.h"
 
@@ -17,20 +18,6 @@ constexpr std::size_t FlushThreshold = 1 << 16;
 constexpr DWORD MaxPiece = 1 << 16;
 // Ctrl-Z typed at the start of a console line ends the input, as it does for DOS programs.
 constexpr char ConsoleEndOfInput = 0x1A;
-
-// SGR sequences of the PC colours the program uses (PC order is not ANSI order).
-std::string_view ColourSequence(PcColour colour) {
-  switch (colour) {
-    case PcColour::LightCyan:
-      return "\x1b[96m";
-    case PcColour::LightMagenta:
-      return "\x1b[95m";
-    case PcColour::Yellow:
-      return "\x1b[93m";
-  }
-  return "";
-}
-constexpr std::string_view DefaultForeground = "\x1b[39m";
 
 HANDLE StandardHandle(DWORD which) {
   const HANDLE handle = GetStdHandle(which);

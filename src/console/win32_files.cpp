@@ -1,14 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "console/read_ahead.h"
 #include "console/win32.h"
 #include "console/win32_wide_text.h"
 
@@ -16,8 +14,6 @@ namespace zephran {
 
 namespace {
 
-// How long a wait for a read ahead goes between two looks for a break.
-constexpr auto BreakLookInterval = std::chrono::milliseconds(5);
 // The most one ReadFile or WriteFile moves: its count is 32 bits wide.
 constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
 // Every file is opened so that other programs may read, write, rename and delete it meanwhile,
@@ -73,78 +69,20 @@ std::size_t ReadFully(HANDLE handle, std::int64_t position, std::span<std::uint8
   return moved;
 }
 
-// A thread that makes the reads ahead of one file, one at a time, so that the caller searches
-// one stretch of the file while the next is read. A break ends the run from the main thread;
-// the thread's read is then left unfinished.
-class ReadAheadThread {
- public:
-  explicit ReadAheadThread(HANDLE handle) : Handle_(handle), Thread_([this] { Serve(); }) {}
-  ~ReadAheadThread() {
-    {
-      const std::lock_guard lock(Mutex_);
-      Ending_ = true;  // after the read asked for, if any
-    }
-    Changed_.notify_all();
-    Thread_.join();
-  }
-  ReadAheadThread(const ReadAheadThread&) = delete;
-  ReadAheadThread& operator=(const ReadAheadThread&) = delete;
-
-  void Start(std::int64_t position, std::span<std::uint8_t> into) {
-    {
-      const std::lock_guard lock(Mutex_);
-      Asked_ = Read{position, into};
-      Moved_.reset();
-    }
-    Changed_.notify_all();
-  }
-
-  // Waits for the read started last, honouring a break meanwhile.
-  std::size_t Finish(Win32Console& console) {
-    std::unique_lock lock(Mutex_);
-    while (!Moved_) {
-      Changed_.wait_for(lock, BreakLookInterval);
-      console.HonourBreak();
-    }
-    return *Moved_;
-  }
-
- private:
-  struct Read {
-    std::int64_t Position;
-    std::span<std::uint8_t> Into;
-  };
-
-  void Serve() {
-    for (;;) {
-      std::unique_lock lock(Mutex_);
-      Changed_.wait(lock, [this] { return Asked_ || Ending_; });
-      if (!Asked_) return;
-      const Read read = *Asked_;
-      Asked_.reset();
-      lock.unlock();
-      const std::size_t moved = ReadFully(Handle_, read.Position, read.Into);
-      lock.lock();
-      Moved_ = moved;
-      lock.unlock();
-      Changed_.notify_all();
-    }
-  }
-
-  const HANDLE Handle_;
-  std::mutex Mutex_;
-  std::condition_variable Changed_;
-  std::optional<Read> Asked_;             // a read not yet begun
-  std::optional<std::size_t> Moved_ = 0;  // the bytes the last read moved, once it is done
-  bool Ending_ = false;
-  std::thread Thread_;  // last: it starts once everything it uses is there
-};
+std::thread PlainThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 class Win32File final : public File {
  public:
-  Win32File(HANDLE handle, Win32Console& console) : Handle_(handle), Console_(console) {}
+  Win32File(HANDLE handle, Win32Console& console)
+      : Handle_(handle),
+        Console_(console),
+        ReadAhead_(
+            [handle](std::int64_t position, std::span<std::uint8_t> into) {
+              return ReadFully(handle, position, into);
+            },
+            [&console] { console.HonourBreak(); }, &PlainThread) {}
   ~Win32File() override {
-    Reader_.reset();  // a read in flight ends before its file is closed
+    ReadAhead_.Stop();  // a read in flight ends before its file is closed
     CloseHandle(Handle_);
   }
   Win32File(const Win32File&) = delete;
@@ -187,23 +125,9 @@ class Win32File final : public File {
   }
 
   void StartReadAhead(std::int64_t position, std::span<std::uint8_t> into) override {
-    if (!Reader_ && !NoThread_) {
-      try {
-        Reader_ = std::make_unique<ReadAheadThread>(Handle_);
-      } catch (const std::system_error&) {
-        NoThread_ = true;  // no thread to be had: the reads are made at once
-      }
-    }
-    if (Reader_) {
-      Reader_->Start(position, into);
-    } else {
-      File::StartReadAhead(position, into);
-    }
+    ReadAhead_.Start(position, into);
   }
-
-  std::size_t FinishReadAhead() override {
-    return Reader_ ? Reader_->Finish(Console_) : File::FinishReadAhead();
-  }
+  std::size_t FinishReadAhead() override { return ReadAhead_.Finish(); }
 
   // No copy inside the system: Windows has no call that copies a range between two open
   // files, so CopyTo copies nothing and the caller copies block by block.
@@ -234,8 +158,7 @@ class Win32File final : public File {
 
   HANDLE Handle_;
   Win32Console& Console_;
-  std::unique_ptr<ReadAheadThread> Reader_;  // made with the first read ahead
-  bool NoThread_ = false;
+  ReadAhead ReadAhead_;
 };
 
 // What a handle is open on: a file on a disk that is no directory, or a reparse point (a
