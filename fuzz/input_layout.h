@@ -24,8 +24,8 @@ inline constexpr std::size_t MaxAnswers = 15;
 inline constexpr std::array<std::string_view, 8> SwitchTexts = {"/STM", "/S3M", "/MOD", "/MTM",
                                                                 "/WAV", "/MID", "/VOC", "/xm"};
 // The switch bits of the whole run of the kinds beyond the eight, in two mask bytes.
-inline constexpr std::array<std::string_view, 10> NewKindSwitchTexts = {
-    "/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT", "/wv", "/MODX"};
+inline constexpr auto NewKindSwitchTexts = std::to_array<std::string_view>(
+    {"/IT", "/aiff", "/AU", "/ogg", "/FLAC", "/mp3", "/ALL", "/STRICT", "/wv", "/MODX"});
 
 // The switch bits of the whole run with "/DEEP" (which it always gives), in one mask byte.
 inline constexpr std::array<std::string_view, 8> DeepSwitchTexts = {

@@ -54,7 +54,8 @@ while read -r name kind; do
     echo "demo_more: $kind found and saved byte for byte; no decoder judges it" >&2
     continue
   fi
-  play "$kind" "$saved" >/dev/null 2>&1 || fail "$kind: no player loads $(basename "$saved")"
+  play "$kind" "$saved" >/dev/null 2>&1 ||
+    fail "$kind: no player loads $(basename "$saved") (give its player in play(), or add it to not_playable, in .ci/stages/demo_more.sh)"
 done <"$work/list"
 found=$(grep -c '^Найден ' "$work/report" || true)
 [ "$found" = "$number" ] || fail "$found finds for $number demo files"

@@ -97,7 +97,8 @@ std::vector<DemoFind> Finds() {
     if (seen) continue;
     const auto builder = Builders().find(row.Name);
     if (builder == Builders().end()) {
-      std::cerr << "zephran_demo_more: no demo find of kind " << row.Name << "\n";
+      std::cerr << "zephran_demo_more: no demo find of kind " << row.Name
+                << ": add one to Builders() in tests/demo/make_demo_more.cpp\n";
       std::exit(1);
     }
     finds.push_back({row.Name, row.Extension, builder->second()});

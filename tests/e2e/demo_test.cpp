@@ -64,7 +64,13 @@ TEST(DemoData, TheSecondFileHoldsOneFindOfEveryKindSearchedOnRequest) {
   for (const JsonObject& object : parsed.Objects) {
     if (object.at("type").Text == "find") found.insert(object.at("kind").Text);
   }
-  EXPECT_EQ(found, std::multiset<std::string>(expected.begin(), expected.end()));
+  for (const std::string& kind : expected) {
+    EXPECT_EQ(found.count(kind), 1u)
+        << "MORE.DAT holds no find of " << kind
+        << ": add one to Builders() in tests/demo/make_demo_more.cpp, then its lines to the "
+           "README's run on the second demo file";
+  }
+  EXPECT_EQ(found.size(), expected.size()) << "a find of no kind searched on request";
   const RunResult plain = RunProgram(dir.Path(), {"MORE.DAT"});
   EXPECT_EQ(plain.Output.find("Найден"), std::string::npos) << plain.Output;
 }

@@ -172,7 +172,8 @@ TEST(DocsExamples, TheReadmeRunOnTheSecondDemoFileShowsWhatItPrints) {
   std::filesystem::create_directory(dir / "demo");
   const ShellRun run = RunShell(dir, "ln -s '" + build + "' build && " + line);
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_EQ(run.Output, shown);
+  EXPECT_EQ(run.Output, shown) << "the README's example output of the run on the second demo file "
+                                  "is not what the run prints: put the run's output there";
 }
 
 // BENCHMARKS.md holds one current set of figures, first, with its date, machine and load, and

@@ -1,5 +1,6 @@
-// Both manual pages describe every kind of the kind table: its switches, its kind line, how its
-// finds are measured and what /STRICT holds them to; the user guides name its switch.
+// Both manual pages describe every kind of the kind table: its switches, its kind line among
+// those of the report, how its finds are measured and what /STRICT holds them to; the user
+// guides name its switch.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,15 +15,19 @@ namespace zephran::testing {
 namespace {
 
 struct ManualPage {
-  const char* Path;
+  const char* Path;      // the page as the build makes it
+  const char* Source;    // the page as it is written
   const char* Switches;  // the section titles, as the page spells them
+  const char* Report;
   const char* Strict;
   const char* Measures;
 };
 
 const ManualPage Pages[] = {
-    {ZEPHRAN_MAN_PAGE_EN, "SWITCHES", "STRICT CHECKS", "HOW FINDS ARE MEASURED"},
-    {ZEPHRAN_MAN_PAGE_RU, "КЛЮЧИ", "СТРОГАЯ ПРОВЕРКА", "КАК ИЗМЕРЯЮТСЯ НАХОДКИ"},
+    {ZEPHRAN_MAN_PAGE_EN, "docs/man/zephran.1", "SWITCHES", "THE REPORT", "STRICT CHECKS",
+     "HOW FINDS ARE MEASURED"},
+    {ZEPHRAN_MAN_PAGE_RU, "docs/man/ru/zephran.1", "КЛЮЧИ", "СООБЩЕНИЕ О НАХОДКЕ",
+     "СТРОГАЯ ПРОВЕРКА", "КАК ИЗМЕРЯЮТСЯ НАХОДКИ"},
 };
 
 std::string ReadText(const std::string& path) {
@@ -63,24 +68,28 @@ bool NamesKind(std::string_view text, const KindRow& row) {
 
 TEST(ManualPages, DescribeEveryKindOfTheKindTable) {
   for (const ManualPage& manual : Pages) {
-    SCOPED_TRACE(manual.Path);
+    SCOPED_TRACE(manual.Source);
     const std::string page = ReadText(manual.Path);
     ASSERT_FALSE(page.empty());
     const std::string switches = Section(page, manual.Switches);
+    const std::string report = Section(page, manual.Report);
     const std::string strict = Section(page, manual.Strict);
     const std::string measures = Section(page, manual.Measures);
-    ASSERT_FALSE(switches.empty() || strict.empty() || measures.empty()) << "a section is gone";
+    ASSERT_FALSE(switches.empty() || report.empty() || strict.empty() || measures.empty())
+        << "a section is gone";
     for (const KindRow& row : KindTable) {
       SCOPED_TRACE(row.Name);
       for (std::string_view text : row.Switches) {
         EXPECT_TRUE(HoldsWord(switches, text.substr(1)) && switches.find(text) != std::string::npos)
-            << "name " << text << " in " << manual.Switches;
+            << "name " << text << " in " << manual.Switches << " of " << manual.Source;
       }
-      EXPECT_NE(page.find(row.Kind), std::string::npos) << "show the kind line " << row.Kind;
-      EXPECT_TRUE(NamesKind(strict, row))
-          << "give the /STRICT rules of " << row.Name << " in " << manual.Strict;
-      EXPECT_TRUE(NamesKind(measures, row))
-          << "tell how " << row.Name << " finds are measured in " << manual.Measures;
+      EXPECT_NE(report.find(std::string(row.Kind) + "\n"), std::string::npos)
+          << "show the kind line " << row.Kind << " in " << manual.Report << " of "
+          << manual.Source;
+      EXPECT_TRUE(NamesKind(strict, row)) << "give the /STRICT rules of " << row.Name << " in "
+                                          << manual.Strict << " of " << manual.Source;
+      EXPECT_TRUE(NamesKind(measures, row)) << "tell how " << row.Name << " finds are measured in "
+                                            << manual.Measures << " of " << manual.Source;
     }
   }
 }

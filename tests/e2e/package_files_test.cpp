@@ -62,7 +62,8 @@ TEST(PackageFiles, TheDescriptionNamesEveryKindOfTheKindTable) {
     // Appended piece by piece: GCC 12 at -O3 takes `"(" + std::string` for an overlapping copy.
     std::string named = "(";
     named.append(row.Name).append(")");
-    EXPECT_NE(description.find(named), std::string::npos) << row.Name;
+    EXPECT_NE(description.find(named), std::string::npos)
+        << "name " << named << " in CPACK_PACKAGE_DESCRIPTION of cmake/Packaging.cmake";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -110,8 +111,7 @@ TEST(FuzzSeeds, TheDeepSeedsInflateEveryStream) {
   EXPECT_EQ(innerFiles, streams + 1) << fake.Con.Output;
 }
 
-// Every recogniser of the kind table is fuzzed on its own// Every recogniser of the kind table is
-// fuzzed on its own, from seeds that are finds of it.
+// Every recogniser of the kind table is fuzzed on its own, from seeds that are finds of it.
 TEST(FuzzTargets, EveryRecogniserOfTheKindTableHasATargetAndSeeds) {
   const auto seeds = BuildSeedCorpus();
   for (std::size_t slot = 0; slot < KindTable.size(); ++slot) {
@@ -129,6 +129,59 @@ TEST(FuzzTargets, EveryRecogniserOfTheKindTableHasATargetAndSeeds) {
   for (const RecogniserTarget& target : RecogniserTargets) {
     EXPECT_FALSE(SlotsOfKind(target.Kind).value_or(std::vector<int>{}).empty())
         << target.Kind << " fuzzes a recogniser no row names";
+  }
+}
+
+// The values of the fuzz dictionary: the text between the quotes of each `name="value"` line,
+// with its \xHH, \\ and \" escapes read.
+std::vector<std::string> DictionaryValues(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> values;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t open = line.find("=\"");
+    if (line.starts_with("#") || open == std::string::npos || !line.ends_with("\"")) continue;
+    const std::string_view quoted(line.data() + open + 2, line.size() - open - 3);
+    std::string value;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      if (quoted[i] != '\\' || i + 1 == quoted.size()) {
+        value += quoted[i];
+      } else if (quoted[i + 1] == 'x' && i + 3 < quoted.size()) {
+        value += static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16));
+        i += 3;
+      } else {
+        value += quoted[++i];
+      }
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+// The escaped form of a signature, as the dictionary spells it.
+std::string DictionaryText(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 0x20 && value < 0x7F && byte != '"' && byte != '\\') {
+      text += byte;
+    } else {
+      constexpr char Digits[] = "0123456789abcdef";
+      text += {'\\', 'x', Digits[value >> 4], Digits[value & 15]};
+    }
+  }
+  return text;
+}
+
+// The fuzzers start from every signature of the kind table.
+TEST(FuzzDictionary, HoldsTheSignatureOfEverySlot) {
+  const std::vector<std::string> values =
+      DictionaryValues(std::string(ZEPHRAN_SOURCE_DIR) + "/fuzz/zephran.dict");
+  ASSERT_GT(values.size(), 17u);
+  EXPECT_NE(std::ranges::find(values, std::string("\xff\xfb", 2)), values.end()) << "escapes";
+  for (const KindRow& row : KindTable) {
+    EXPECT_NE(std::ranges::find(values, row.Signature), values.end())
+        << "add " << row.Name << "=\"" << DictionaryText(row.Signature)
+        << "\" to fuzz/zephran.dict";
   }
 }
 

@@ -3,8 +3,8 @@
     python3 tools/realdata/kinds_check.py path/to/zephran
 
 Every slot of the program must be in SLOTS or NEW_SLOTS with its signature and kind or switch,
-every kind line of the program in KIND_LINES, and every kind beyond the eight in NEW_KINDS and
-NEW_SWITCHES; each difference is printed with what to add,
+every kind line of the program in KIND_LINES, every kind beyond the eight in NEW_KINDS and
+NEW_SWITCHES, and every switch of those in the PROBES of probe.py; each difference is printed with what to add,
 and the exit code is 1."""
 
 import json
@@ -14,7 +14,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from kinds import KIND_LINES, NEW_KINDS, NEW_SLOTS, NEW_SWITCHES, SLOTS, switch_of  # noqa: E402
+from kinds import (KIND_LINES, NEW_KINDS, NEW_SLOTS, NEW_SWITCH_NAMES, NEW_SWITCHES,  # noqa: E402
+                   SLOTS, switch_of)
+from probe import PROBES  # noqa: E402
 
 
 def program_rows(program):
@@ -56,8 +58,15 @@ def differences(rows):
     return found
 
 
+def missing_probes(switches=NEW_SWITCH_NAMES, probes=PROBES):
+    """The switches the real-data check runs with that probe.py has no tiny file for, one line
+    each: the real-data stage would take such a switch for one the program lacks."""
+    return [f"add a tiny file of /{switch} to PROBES in tools/realdata/probe.py"
+            for switch in switches if switch not in probes]
+
+
 def main():
-    found = differences(program_rows(sys.argv[1]))
+    found = differences(program_rows(sys.argv[1])) + missing_probes()
     for line in found:
         print(line)
     return 1 if found else 0

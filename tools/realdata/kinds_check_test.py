@@ -1,7 +1,7 @@
 import unittest
 
 from kinds import NEW_SLOTS, SLOTS
-from kinds_check import differences
+from kinds_check import differences, missing_probes
 
 
 def row(slot, signature, extension, switch, kind_line, default):
@@ -38,6 +38,11 @@ class DifferencesTest(unittest.TestCase):
         found = differences(rows_of_kinds_py()[:-1])
         self.assertEqual(found, [f"slot {NEW_SLOTS[-1][0]} of tools/realdata/kinds.py is no slot "
                                  "of the program"])
+
+    def test_every_switch_the_check_runs_with_has_a_probe(self):
+        self.assertEqual(missing_probes(), [])
+        self.assertEqual(missing_probes(("IT", "VGM"), {"IT": None}),
+                         ["add a tiny file of /VGM to PROBES in tools/realdata/probe.py"])
 
     def test_a_changed_signature_is_a_difference(self):
         rows = rows_of_kinds_py()
