@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-seconds=${ZEPHRAN_FUZZ_SECONDS:-20}  # per target; 14 targets, run $jobs at a time
+seconds=${ZEPHRAN_FUZZ_SECONDS:-20}  # per target, run $jobs at a time
 jobs=$(nproc)
 
 need=()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,12 @@ std::string DictionaryText(std::string_view bytes) {
   return text;
 }
 
+std::string Lowered(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
 // The fuzzers start from every signature of the kind table.
 TEST(FuzzDictionary, HoldsTheSignatureOfEverySlot) {
   const std::vector<std::string> values =
@@ -180,7 +187,7 @@ TEST(FuzzDictionary, HoldsTheSignatureOfEverySlot) {
   EXPECT_NE(std::ranges::find(values, std::string("\xff\xfb", 2)), values.end()) << "escapes";
   for (const KindRow& row : KindTable) {
     EXPECT_NE(std::ranges::find(values, row.Signature), values.end())
-        << "add " << row.Name << "=\"" << DictionaryText(row.Signature)
+        << "add " << Lowered(row.Name) << "=\"" << DictionaryText(row.Signature)
         << "\" to fuzz/zephran.dict";
   }
 }
