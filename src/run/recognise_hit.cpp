@@ -76,9 +76,7 @@ HitOutcome RecogniseHit(RunState& run, FileScan& scan, const KindRow& row) {
   CompletedFinds finds(run, row, start);
   Unannounced unannounced;
   FindAnnouncer& announce = run.Strict ? static_cast<FindAnnouncer&>(unannounced) : finds;
-  const OffsetReader readAt = [&scan, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(scan, start + offset, into);
-  };
+  const OffsetReader readAt = QuietReaderFrom(scan, start);
   const ChainMemo::View chains =
       row.Chains
           ? scan.Window.ChainsFrom(*scan.SourceFile, scan.FileSizeSnapshot, *row.Chains, start)

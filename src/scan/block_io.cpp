@@ -26,4 +26,10 @@ bool ReadQuiet(FileScan& scan, std::int64_t position, std::span<std::uint8_t> in
   return scan.SourceFile->ReadAt(position, into) != into.size();
 }
 
+OffsetReader QuietReaderFrom(FileScan& scan, std::int64_t start) {
+  return [&scan, start](std::int64_t offset, std::span<std::uint8_t> into) {
+    return ReadQuiet(scan, start + offset, into);
+  };
+}
+
 }  // namespace zephran

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/offset_reader.h"
 #include "scan/file_scan.h"
 #include "scan/run_state.h"
 
@@ -30,5 +31,8 @@ TransferResult ReportWriteFailure(RunState& run);
 // A recogniser's header read from the SourceFile. On a shortfall returns true and changes
 // nothing else: the recogniser drops the hit with its own step.
 [[nodiscard]] bool ReadQuiet(FileScan& scan, std::int64_t position, std::span<std::uint8_t> into);
+
+// ReadQuiet at offsets from `start`, as a hit's reader: the scan must outlive it.
+OffsetReader QuietReaderFrom(FileScan& scan, std::int64_t start);
 
 }  // namespace zephran

@@ -55,9 +55,7 @@ HitOutcome RunStreamHit(RunState& run, FileScan& scan) {
     return StepOn(NoStreamStep);
   }
   const std::int64_t start = scan.ScanCursor;
-  const OffsetReader readAt = [&scan, start](std::int64_t offset, std::span<std::uint8_t> into) {
-    return ReadQuiet(scan, start + offset, into);
-  };
+  const OffsetReader readAt = QuietReaderFrom(scan, start);
   ScratchSink sink(run.Files);
   const InnerStream stream = InflateStreamAt(
       *run.Inflate, readAt, scan.FileSizeSnapshot - start,

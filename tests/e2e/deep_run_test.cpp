@@ -10,18 +10,13 @@
 #include "support/deflate_fixture.h"
 #include "support/fakes.h"
 #include "support/json_parse.h"
+#include "support/text_count.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   ByteBuilder bytes;
@@ -59,10 +54,10 @@ TEST(DeepRun, FindsAndSavesTheSoundsOfDeflatedZipEntriesAsTheirInflatedBytes) {
   DeepRunResult run;
   RunOn(run, pk3, {"/DEEP"}, {"a"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Count(run.Output, "\nGAME.PK3 > sound/one.wav  \n"), 1u) << run.Output;
-  EXPECT_EQ(Count(run.Output, "\nGAME.PK3 > sound/two.wav  \n"), 1u);
-  EXPECT_EQ(Count(run.Output, "Смещение от начала файла: 0 (00000000h)\n"), 2u);
-  EXPECT_EQ(Count(run.Output, "Найден Windows waveform digitized sound"), 3u);
+  EXPECT_EQ(CountOf(run.Output, "\nGAME.PK3 > sound/one.wav  \n"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "\nGAME.PK3 > sound/two.wav  \n"), 1u);
+  EXPECT_EQ(CountOf(run.Output, "Смещение от начала файла: 0 (00000000h)\n"), 2u);
+  EXPECT_EQ(CountOf(run.Output, "Найден Windows waveform digitized sound"), 3u);
   // The counter goes on across inner files; the stored entry is found by the plain scan.
   EXPECT_EQ(run.Fake.Files.Contents("mus_0.wav"), SmallWave);
   EXPECT_EQ(run.Fake.Files.Contents("mus_1.wav"), LargeWave);
@@ -76,8 +71,8 @@ TEST(DeepRun, WithoutTheSwitchNothingIsInflated) {
             ZipEntryFixture{.Name = "plain.wav", .Content = SmallWave, .Method = 0}.Build()});
   DeepRunResult run;
   RunOn(run, pk3, {}, {"n"});
-  EXPECT_EQ(Count(run.Output, "Найден"), 1u);
-  EXPECT_EQ(Count(run.Output, " > "), 0u);
+  EXPECT_EQ(CountOf(run.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(run.Output, " > "), 0u);
   EXPECT_EQ(run.Fake.Files.ScratchFilesMade, 0);
 }
 
@@ -88,12 +83,12 @@ TEST(DeepRun, NamesGzipAndZlibStreamsByTheirOffsetAndGoesOnAfterThem) {
   const Bytes file = Join({Junk(100), gzip, Junk(10), zlib, Junk(5), SmallWave});
   DeepRunResult run;
   RunOn(run, file, {"/deep"}, {"n", "n", "n"});
-  EXPECT_EQ(Count(run.Output, "\nGAME.PK3 > @100  \n"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "\nGAME.PK3 > @100  \n"), 1u) << run.Output;
   const std::string zlibAt = std::to_string(100 + gzip.size() + 10);
-  EXPECT_EQ(Count(run.Output, "\nGAME.PK3 > @" + zlibAt + "  \n"), 1u);
+  EXPECT_EQ(CountOf(run.Output, "\nGAME.PK3 > @" + zlibAt + "  \n"), 1u);
   const std::string waveAt = std::to_string(file.size() - SmallWave.size());
-  EXPECT_EQ(Count(run.Output, "Смещение от начала файла: " + waveAt + " ("), 1u);
-  EXPECT_EQ(Count(run.Output, "Найден"), 3u);
+  EXPECT_EQ(CountOf(run.Output, "Смещение от начала файла: " + waveAt + " ("), 1u);
+  EXPECT_EQ(CountOf(run.Output, "Найден"), 3u);
 }
 
 TEST(DeepRun, BytesInsideAStreamAreNotSearchedAgainAfterItsInnerFile) {
@@ -102,11 +97,11 @@ TEST(DeepRun, BytesInsideAStreamAreNotSearchedAgainAfterItsInnerFile) {
   const Bytes stream = stored.Build();
   DeepRunResult plain;
   RunOn(plain, Join({Junk(20), stream}), {}, {"n"});
-  EXPECT_EQ(Count(plain.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(plain.Output, "Найден"), 1u);
   DeepRunResult deep;
   RunOn(deep, Join({Junk(20), stream}), {"/DEEP"}, {"n", "n"});
-  EXPECT_EQ(Count(deep.Output, "Найден"), 1u) << deep.Output;
-  EXPECT_EQ(Count(deep.Output, "GAME.PK3 > @20"), 1u);
+  EXPECT_EQ(CountOf(deep.Output, "Найден"), 1u) << deep.Output;
+  EXPECT_EQ(CountOf(deep.Output, "GAME.PK3 > @20"), 1u);
 }
 
 TEST(DeepRun, InnerFilesNestToFourLevels) {
@@ -118,13 +113,13 @@ TEST(DeepRun, InnerFilesNestToFourLevels) {
   };
   DeepRunResult four;
   RunOn(four, nest(4), {"/DEEP"}, {"n"});
-  EXPECT_EQ(Count(four.Output, "\nGAME.PK3 > @3 > @0 > @0 > @0  \n"), 1u) << four.Output;
-  EXPECT_EQ(Count(four.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(four.Output, "\nGAME.PK3 > @3 > @0 > @0 > @0  \n"), 1u) << four.Output;
+  EXPECT_EQ(CountOf(four.Output, "Найден"), 1u);
   DeepRunResult five;
   RunOn(five, nest(5), {"/DEEP"}, {"n"});
-  EXPECT_EQ(Count(five.Output, "\nGAME.PK3 > @3 > @0 > @0 > @0  \n"), 1u);
-  EXPECT_EQ(Count(five.Output, "> @0 > @0 > @0 > @0"), 0u) << "a fifth level";
-  EXPECT_EQ(Count(five.Output, "Найден"), 0u);
+  EXPECT_EQ(CountOf(five.Output, "\nGAME.PK3 > @3 > @0 > @0 > @0  \n"), 1u);
+  EXPECT_EQ(CountOf(five.Output, "> @0 > @0 > @0 > @0"), 0u) << "a fifth level";
+  EXPECT_EQ(CountOf(five.Output, "Найден"), 0u);
 }
 
 TEST(DeepRun, AZipInsideAZipIsNamedEntryByEntry) {
@@ -162,7 +157,7 @@ TEST(DeepRun, AFileOfManySmallStreamsIsReadAboutOnceAndNotAWindowForEachStream) 
   DeepRunResult run;
   const MemoryFileData& data = run.Fake.Files.Add("GAME.PK3", file);
   ASSERT_EQ(RunZephran(run.Fake.Run, std::vector<std::string>{"GAME.PK3", "/DEEP"}), 0);
-  ASSERT_EQ(Count(run.Fake.Con.Output, "\nGAME.PK3 > e"), Entries);
+  ASSERT_EQ(CountOf(run.Fake.Con.Output, "\nGAME.PK3 > e"), Entries);
   std::size_t bytesRead = 0;
   for (const Transfer& read : data.Reads) bytesRead += read.Size;
   // After each inner file the file that holds it is read afresh from a small first read.
@@ -173,10 +168,10 @@ TEST(DeepRun, AStreamPastTheLimitsIsSaidAndTheScanGoesOn) {
   const Bytes zeros = ZlibStreamFixture{.Content = Bytes(3'000'000, 0)}.Build();
   DeepRunResult run;
   RunOn(run, Join({Junk(7), zeros, SmallWave}), {"/DEEP"}, {"n"});
-  EXPECT_EQ(Count(run.Output, "\nСжатые данные слишком велики, не просматриваю: GAME.PK3 > @7\n"),
+  EXPECT_EQ(CountOf(run.Output, "\nСжатые данные слишком велики, не просматриваю: GAME.PK3 > @7\n"),
             1u)
       << run.Output;
-  EXPECT_EQ(Count(run.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(run.Output, "Найден"), 1u);
   EXPECT_EQ(run.ExitCode, 0);
 }
 
@@ -185,10 +180,10 @@ TEST(DeepRun, ADiskThatFillsWhileInflatingEndsThatInnerFileWithTheReadError) {
   DeepRunResult run;
   run.Fake.Files.ScratchFailWritesFrom = 1000;
   RunOn(run, file, {"/DEEP"}, {"y"});
-  EXPECT_EQ(Count(run.Output, "GAME.PK3 > @0  \n"), 1u) << run.Output;
-  EXPECT_EQ(Count(run.Output, "Ошибка чтения"), 1u);
+  EXPECT_EQ(CountOf(run.Output, "GAME.PK3 > @0  \n"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, "Ошибка чтения"), 1u);
   // The scan goes on: the plain wave after the stream is found and saved.
-  EXPECT_EQ(Count(run.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(run.Output, "Найден"), 1u);
   EXPECT_EQ(run.Fake.Files.Contents("mus_0.wav"), SmallWave);
   EXPECT_EQ(run.ExitCode, 0);
 }
@@ -199,8 +194,8 @@ TEST(DeepRun, FalseStreamHeadersAreNoStreams) {
                            ByteBuilder().Ascii("PK").U8(3).U8(4).Fill(40, 0xFF).Build()});
   DeepRunResult run;
   RunOn(run, file, {"/DEEP"}, {"n"});
-  EXPECT_EQ(Count(run.Output, "Смещение от начала файла: 2 (00000002h)\n"), 1u) << run.Output;
-  EXPECT_EQ(Count(run.Output, " > "), 0u);
+  EXPECT_EQ(CountOf(run.Output, "Смещение от начала файла: 2 (00000002h)\n"), 1u) << run.Output;
+  EXPECT_EQ(CountOf(run.Output, " > "), 0u);
 }
 
 // Stored deflate blocks of two bytes, each a zlib header, with no final block: every header
@@ -218,8 +213,8 @@ TEST(DeepRun, StreamsThatFailReadNoMoreThanTheirShareOfTheFile) {
   const Bytes gzip = GzipMemberFixture{.Content = LargeWave}.Build();
   DeepRunResult run;
   RunOn(run, Join({headers.Build(), gzip, SmallWave}), {"/DEEP"}, {"n"});
-  EXPECT_EQ(Count(run.Output, " > "), 0u) << "the gzip member was looked into: no bound";
-  EXPECT_EQ(Count(run.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(run.Output, " > "), 0u) << "the gzip member was looked into: no bound";
+  EXPECT_EQ(CountOf(run.Output, "Найден"), 1u);
 }
 
 }  // namespace

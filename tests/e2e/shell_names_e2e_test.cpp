@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/e2e.h"
+#include "support/text_count.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
@@ -26,14 +27,6 @@ struct GameFolder {
   }
   TempDir dir;
 };
-
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 TEST(ShellNames, NamesOfSomethingThatIsNoRegularFileAreNeitherScannedNorCounted) {
   struct Row {

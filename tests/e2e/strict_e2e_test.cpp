@@ -8,16 +8,11 @@
 #include "support/e2e.h"
 #include "support/mod_fixture.h"
 #include "support/mtm_fixture.h"
+#include "support/text_count.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::testing {
 namespace {
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // A real module, an MTM whose version byte no tracker wrote and an XM of no channels, each of
 // which the default checks accept.
@@ -42,16 +37,16 @@ TEST(StrictRun, DropsTheBogusHitsWithoutALineAndSavesTheRealFind) {
   dir.Write("GAME.DAT", game.File);
 
   const RunResult plain = RunProgram(dir.Path(), {"*.dat"}, "n\nn\nn\n");
-  EXPECT_EQ(Count(plain.Output, "Найден стандартный MOD\n"), 1u);
-  EXPECT_EQ(Count(plain.Output, "Найден MTM\n"), 1u);
-  EXPECT_EQ(Count(plain.Output, "Найден XM\n"), 1u);
+  EXPECT_EQ(CountOf(plain.Output, "Найден стандартный MOD\n"), 1u);
+  EXPECT_EQ(CountOf(plain.Output, "Найден MTM\n"), 1u);
+  EXPECT_EQ(CountOf(plain.Output, "Найден XM\n"), 1u);
 
   const RunResult strict = RunProgram(dir.Path(), {"*.dat", "/STRICT"}, "y\n");
   EXPECT_EQ(strict.ExitCode, 0);
-  EXPECT_EQ(Count(strict.Output, "Найден"), 1u);
-  EXPECT_EQ(Count(strict.Output, "Название: "), 1u);  // nothing of the XM either
-  EXPECT_EQ(Count(strict.Output, "Найден стандартный MOD\nНазвание: real tune"), 1u);
-  EXPECT_EQ(Count(strict.Output, "Пишем в файл: mus_0.mod\n"), 1u);
+  EXPECT_EQ(CountOf(strict.Output, "Найден"), 1u);
+  EXPECT_EQ(CountOf(strict.Output, "Название: "), 1u);  // nothing of the XM either
+  EXPECT_EQ(CountOf(strict.Output, "Найден стандартный MOD\nНазвание: real tune"), 1u);
+  EXPECT_EQ(CountOf(strict.Output, "Пишем в файл: mus_0.mod\n"), 1u);
   EXPECT_EQ(dir.Read("mus_0.mod"), game.Mod);
 }
 
@@ -66,7 +61,7 @@ TEST(StrictRun, ShowsAnXmThatHoldsUpWithAllItsLinesAtOnce) {
   const RunResult strict = RunProgram(strictDir.Path(), {"*.dat", "/xm", "/strict"}, "y\n");
   // The same report and save: only the time at which the lines appear differs.
   EXPECT_EQ(strict.Output, plain.Output);
-  EXPECT_EQ(Count(strict.Output, "Найден XM\nНазвание: real xm"), 1u);
+  EXPECT_EQ(CountOf(strict.Output, "Найден XM\nНазвание: real xm"), 1u);
   EXPECT_EQ(strictDir.Read("mus_0.xm"), module);
 }
 

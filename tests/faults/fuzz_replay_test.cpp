@@ -16,6 +16,7 @@
 #include "../../fuzz/targets.h"
 #include "deep/inner_stream.h"
 #include "support/reader_over.h"
+#include "support/text_count.h"
 
 namespace zephran::fuzzing {
 namespace {
@@ -103,13 +104,8 @@ TEST(FuzzSeeds, TheDeepSeedsInflateEveryStream) {
   (void)reader.Byte();
   fake.Files.Add("GAME.DAT", reader.Rest());
   ASSERT_EQ(RunZephran(fake.Run, std::vector<std::string>{"GAME.DAT", "/DEEP"}), 0);
-  std::size_t innerFiles = 0;
-  for (auto at = fake.Con.Output.find("\nGAME.DAT > "); at != std::string::npos;
-       at = fake.Con.Output.find("\nGAME.DAT > ", at + 1)) {
-    ++innerFiles;
-  }
   // The zip inside the gzip member is one more inner file.
-  EXPECT_EQ(innerFiles, streams + 1) << fake.Con.Output;
+  EXPECT_EQ(testing::CountOf(fake.Con.Output, "\nGAME.DAT > "), streams + 1) << fake.Con.Output;
 }
 
 // Every recogniser of the kind table is fuzzed on its own, from seeds that are finds of it.

@@ -14,6 +14,7 @@
 #include "support/mtm_fixture.h"
 #include "support/s3m_fixture.h"
 #include "support/stm_fixture.h"
+#include "support/text_count.h"
 #include "support/xm_fixture.h"
 
 namespace zephran::testing {
@@ -83,12 +84,7 @@ TEST(HostileTitles, NoByteValueReachesTheOutputAsAnEscapeOrAControlOtherThanTheF
   const std::size_t hazard = FindTerminalHazard(run.Output);
   EXPECT_EQ(hazard, std::string::npos) << "at output offset " << hazard;
   // Every module was reported with its title, ESC among them as the DOS glyph.
-  std::size_t titleLines = 0;
-  for (std::size_t at = run.Output.find("Название: "); at != std::string::npos;
-       at = run.Output.find("Название: ", at + 1)) {
-    ++titleLines;
-  }
-  EXPECT_EQ(titleLines, static_cast<std::size_t>(titled));
+  EXPECT_EQ(CountOf(run.Output, "Название: "), static_cast<std::size_t>(titled));
   EXPECT_NE(run.Output.find("←"), std::string::npos);
   EXPECT_EQ(run.Output.find('\x1b'), std::string::npos);
 }

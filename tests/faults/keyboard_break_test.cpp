@@ -13,6 +13,7 @@
 #include "faults/fault_injection.h"
 #include "support/e2e.h"
 #include "support/pty_driver.h"
+#include "support/text_count.h"
 
 namespace zephran::testing {
 namespace {
@@ -83,15 +84,6 @@ void ExpectPartialCopyKept(const TempDir& dir) {
   }
   EXPECT_EQ(offset, size);
   EXPECT_EQ(wrongBytes, 0u);
-}
-
-std::size_t CountOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
 }
 
 TEST(BreakDuringRun, WithPipesThePrintedCaretCEndsTheOutputAndTheRunExits255) {

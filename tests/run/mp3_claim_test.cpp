@@ -13,6 +13,7 @@
 #include "support/deadline.h"
 #include "support/fakes.h"
 #include "support/mp3_fixture.h"
+#include "support/text_count.h"
 #include "support/wav_fixture.h"
 
 namespace zephran::testing {
@@ -49,14 +50,7 @@ std::vector<std::uint8_t> TwoStreams() {
   return bytes.Append(Frames(MpegFrame{.SampleRateIndex = 1}, StreamFrames)).Build();
 }
 
-int FindsIn(const std::string& output) {
-  int finds = 0;
-  for (std::size_t at = output.find("\nНайден"); at != std::string::npos;
-       at = output.find("\nНайден", at + 1)) {
-    ++finds;
-  }
-  return finds;
-}
+int FindsIn(const std::string& output) { return static_cast<int>(CountOf(output, "\nНайден")); }
 
 TEST(Mp3Claim, HitsInsideTheLastMp3FindAreDroppedUnreadWithTheirStep) {
   struct Row {

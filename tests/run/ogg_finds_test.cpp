@@ -10,6 +10,7 @@
 #include "support/byte_builder.h"
 #include "support/fakes.h"
 #include "support/ogg_fixture.h"
+#include "support/text_count.h"
 
 namespace zephran::testing {
 namespace {
@@ -20,14 +21,7 @@ std::vector<std::uint8_t> OggFile(const std::vector<OggPage>& pages) {
   return Serialise(pages).Bytes;
 }
 
-int FindsIn(const std::string& output) {
-  int finds = 0;
-  for (std::size_t at = output.find("\nНайден"); at != std::string::npos;
-       at = output.find("\nНайден", at + 1)) {
-    ++finds;
-  }
-  return finds;
-}
+int FindsIn(const std::string& output) { return static_cast<int>(CountOf(output, "\nНайден")); }
 
 // Runs "/OGG" over one file, answering every question `answer`.
 FakeRun RunOver(const std::vector<std::uint8_t>& bytes, const char* answer, int questions) {

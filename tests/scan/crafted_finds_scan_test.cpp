@@ -10,6 +10,7 @@
 #include "scan/scan_file.h"
 #include "support/fakes.h"
 #include "support/hostile_inputs.h"
+#include "support/text_count.h"
 
 namespace zephran::testing {
 namespace {
@@ -36,14 +37,7 @@ ScanOfFinds ScanEverySlot(const std::vector<std::uint8_t>& bytes, const char* an
                                            })};
 }
 
-std::size_t FindsIn(const std::string& output) {
-  std::size_t finds = 0;
-  for (std::size_t at = output.find("Найден"); at != std::string::npos;
-       at = output.find("Найден", at + 1)) {
-    ++finds;
-  }
-  return finds;
-}
+std::size_t FindsIn(const std::string& output) { return CountOf(output, "Найден"); }
 
 TEST(CraftedFindsScan, WalksLearnedBeforeAQuestionServeAfterItWhileTheFileStands) {
   struct Row {

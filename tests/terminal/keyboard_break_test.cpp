@@ -5,20 +5,13 @@
 
 #include "support/e2e.h"
 #include "support/pty_driver.h"
+#include "support/text_count.h"
 #include "terminal/game_executable.h"
 
 namespace zephran::testing {
 namespace {
 
 constexpr int BreakExitCode = 255;
-
-std::size_t CountOf(const std::string& text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 TEST(KeyboardBreak, CtrlCAtTheQuestionShowsOneCaretCRestoresTheColourAndExits255) {
   TempDir dir;
